@@ -1,0 +1,73 @@
+#include "core/commands/arguments.hpp"
+
+namespace brindle {
+
+namespace {
+
+std::string_view type_name(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "a number";
+    default: return "an unsupported value";
+  }
+}
+
+std::string_view wanted(ArgType type) {
+  switch (type) {
+    case ArgType::string: return "a string";
+    case ArgType::boolean: return "a boolean";
+    case ArgType::string_or_null: return "a string or null";
+  }
+  return "";
+}
+
+std::string text_of(std::string_view command, std::string_view key, std::string_view problem) {
+  return "invalid arguments for command '" + std::string(command) + "': '" + std::string(key) +
+         "' " + std::string(problem);
+}
+
+}  // namespace
+
+DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+                        const Json& args) {
+  DecodedArgs out;
+  if (!args.is_object()) {
+    out.error = "invalid arguments for command '" + std::string(command) +
+                "': expected an object, got " + std::string(type_name(args));
+    return out;
+  }
+  for (const ArgSpec& spec : specs) {
+    const auto found = args.find(std::string(spec.key));
+    if (found == args.end()) {
+      if (spec.type == ArgType::string_or_null) {
+        out.values.emplace_back(std::optional<std::string>());
+        continue;
+      }
+      out.error = text_of(command, spec.key, "is missing");
+      return out;
+    }
+    const Json& value = *found;
+    if (spec.type == ArgType::string && value.is_string()) {
+      out.values.emplace_back(value.get<std::string>());
+    } else if (spec.type == ArgType::boolean && value.is_boolean()) {
+      out.values.emplace_back(value.get<bool>());
+    } else if (spec.type == ArgType::string_or_null && (value.is_string() || value.is_null())) {
+      out.values.emplace_back(value.is_null() ? std::optional<std::string>()
+                                              : std::optional<std::string>(value.get<std::string>()));
+    } else {
+      out.error = text_of(command, spec.key,
+                          "must be " + std::string(wanted(spec.type)) + ", not " +
+                              std::string(type_name(value)));
+      return out;
+    }
+  }
+  return out;
+}
+
+}  // namespace brindle

@@ -1,0 +1,176 @@
+#include "core/commands/command_layer.hpp"
+
+#include <mutex>
+
+#include "core/commands/error_codes.hpp"
+#include "core/store/settings_file.hpp"
+
+namespace brindle {
+
+namespace {
+
+// Longest language code kept; longer or empty ones mean "follow the computer".
+constexpr std::size_t kMaxLanguageBytes = 16;
+
+Answer from_outcome(std::optional<std::string_view> failure) {
+  return failure ? Answer::failure(*failure) : Answer::success();
+}
+
+Answer unavailable(std::string_view what) {
+  return Answer::failure(std::string(what) + " is not available in this build");
+}
+
+}  // namespace
+
+std::optional<std::string_view> check_caller(std::string_view caller) {
+  if (caller == kInterfaceLabel) return std::nullopt;
+  return errors::not_allowed;
+}
+
+Json site_json(const Site& site) {
+  Json out = Json::object();
+  out["name"] = site.name;
+  out["url"] = site.url;
+  out["domain"] = site.domain;
+  return out;
+}
+
+CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
+    : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
+
+Answer CommandLayer::with_store(
+    const std::function<std::optional<std::string_view>(Store&)>& body) {
+  std::lock_guard hold(shared_.lock);
+  return from_outcome(body(shared_.store));
+}
+
+Json CommandLayer::state_snapshot() {
+  std::vector<Site> sites;
+  bool has_pin = false;
+  Json language;  // null when none is stored
+  std::uint64_t locked = 0;
+  {
+    std::lock_guard hold(shared_.lock);
+    const Store& store = shared_.store;
+    sites = store.data.sites;
+    has_pin = store.data.pin_hash.has_value();
+    if (store.data.language) language = *store.data.language;
+    locked = pin::locked_seconds(store, clock_);
+  }
+  Json snapshot = Json::object();
+  Json list = Json::array();
+  for (const Site& site : sites) list.push_back(site_json(site));
+  snapshot["sites"] = std::move(list);
+  snapshot["hasPin"] = has_pin;
+  snapshot["language"] = std::move(language);
+  snapshot["lockedSeconds"] = locked;
+  return snapshot;
+}
+
+std::vector<CommandLayer::Command> CommandLayer::table() {
+  using enum ArgType;
+  const Runs now = Runs::at_once;
+  return {
+      {"get_state", {}, now, [this](const DecodedArgs&) { return Answer::success(state_snapshot()); }},
+      {"set_first_pin", {{"pin", string}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) { return pin::set_first_pin(s, a.text(0)); });
+       }},
+      {"check_pin", {{"pin", string}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) { return pin::check_pin(s, a.text(0), clock_); });
+       }},
+      {"change_pin", {{"pin", string}, {"newPin", string}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store(
+             [&](Store& s) { return pin::change_pin(s, a.text(0), a.text(1), clock_); });
+       }},
+      {"add_site", {{"pin", string}, {"name", string}, {"address", string}}, now,
+       [](const DecodedArgs&) { return unavailable("adding sites"); }},
+      {"remove_site", {{"pin", string}, {"domain", string}}, now,
+       [](const DecodedArgs&) { return unavailable("removing sites"); }},
+      {"set_language", {{"pin", string}, {"language", string_or_null}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           const std::optional<std::string>& sent = a.optional_text(1);
+           if (sent && !sent->empty() && sent->size() <= kMaxLanguageBytes) {
+             s.data.language = *sent;
+           } else {
+             s.data.language.reset();
+           }
+           return save_store(s);
+         });
+       }},
+      {"open_site", {{"url", string}}, now,
+       [this](const DecodedArgs& a) {
+         return services_.browser ? services_.browser->open_site(a.text(0))
+                                  : unavailable("the browser window");
+       }},
+      {"navigate", {{"action", string}}, now,
+       [this](const DecodedArgs& a) {
+         return services_.browser ? services_.browser->navigate(a.text(0))
+                                  : unavailable("the browser window");
+       }},
+      {"show_interface", {{"full", boolean}}, now,
+       [this](const DecodedArgs& a) {
+         return services_.browser ? services_.browser->show_interface(a.flag(0))
+                                  : unavailable("the browser window");
+       }},
+      {"open_sandpiper", {}, now,
+       [this](const DecodedArgs&) {
+         return services_.opener ? services_.opener->open_sandpiper()
+                                 : unavailable("opening the system browser");
+       }},
+      {"check_update", {}, Runs::as_task,
+       [this](const DecodedArgs&) {
+         return services_.updater ? services_.updater->check_update() : unavailable("updating");
+       }},
+      {"install_update", {}, Runs::as_task,
+       [this](const DecodedArgs&) {
+         return services_.updater ? services_.updater->install_update() : unavailable("updating");
+       }},
+  };
+}
+
+std::vector<std::string_view> CommandLayer::command_names() const {
+  std::vector<std::string_view> names;
+  for (const Command& c : commands_) names.push_back(c.name);
+  return names;
+}
+
+void CommandLayer::invoke(std::string_view name, const Json& args, std::string_view caller,
+                          const Reply& reply) {
+  const Command* command = nullptr;
+  for (const Command& c : commands_) {
+    if (c.name == name) command = &c;
+  }
+  if (command == nullptr) {
+    reply(Answer::failure("unknown command '" + std::string(name) + "'"));
+    return;
+  }
+  DecodedArgs decoded = decode_args(command->name, command->args, args);
+  if (!decoded.error.empty()) {
+    reply(Answer::failure(decoded.error));
+    return;
+  }
+  if (command->runs == Runs::as_task && services_.tasks != nullptr) {
+    // The caller check runs at the start of the task.
+    services_.tasks->spawn(
+        [command, decoded = std::move(decoded), caller = std::string(caller), reply] {
+          if (auto refused = check_caller(caller)) {
+            reply(Answer::failure(*refused));
+          } else {
+            reply(command->body(decoded));
+          }
+        });
+    return;
+  }
+  if (auto refused = check_caller(caller)) {
+    reply(Answer::failure(*refused));
+    return;
+  }
+  reply(command->body(decoded));
+}
+
+}  // namespace brindle

@@ -1,0 +1,72 @@
+#pragma once
+// The one entry point for the interface page's commands: look the command up,
+// decode its arguments, check the caller, run the body and encode the answer.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/commands/answer.hpp"
+#include "core/commands/arguments.hpp"
+#include "core/commands/services.hpp"
+#include "core/pin/pin_lock.hpp"
+#include "core/store/store.hpp"
+
+namespace brindle {
+
+// The view label of the interface view, the only caller allowed.
+inline constexpr std::string_view kInterfaceLabel = "ui";
+
+// "not_allowed" unless the calling view is exactly the interface view.
+std::optional<std::string_view> check_caller(std::string_view caller);
+
+using Reply = std::function<void(Answer)>;
+
+class CommandLayer {
+ public:
+  // Services not given answer a plain failure text.
+  struct Services {
+    Browser* browser = nullptr;
+    UrlOpener* opener = nullptr;
+    Updater* updater = nullptr;
+    TaskPool* tasks = nullptr;  // without one, task commands run at once
+  };
+
+  CommandLayer(SharedStore& shared, Services services, pin::Clock clock = pin::system_clock());
+  CommandLayer(const CommandLayer&) = delete;
+  CommandLayer& operator=(const CommandLayer&) = delete;
+
+  // Handles one call. Commands that run at once reply before this returns;
+  // the update commands reply from their task.
+  void invoke(std::string_view name, const Json& args, std::string_view caller,
+              const Reply& reply);
+
+  // The names of all commands, in table order.
+  std::vector<std::string_view> command_names() const;
+
+  // Exposed for the body of get_state and for tests.
+  Json state_snapshot();
+
+ private:
+  enum class Runs { at_once, as_task };
+  struct Command {
+    std::string_view name;
+    std::vector<ArgSpec> args;
+    Runs runs;
+    std::function<Answer(const DecodedArgs&)> body;
+  };
+
+  std::vector<Command> table();
+  Answer with_store(const std::function<std::optional<std::string_view>(Store&)>& body);
+
+  SharedStore& shared_;
+  Services services_;
+  pin::Clock clock_;
+  std::vector<Command> commands_;
+};
+
+// A Site as a JSON object with "name", "url" and "domain" in this order.
+Json site_json(const Site& site);
+
+}  // namespace brindle

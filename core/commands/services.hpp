@@ -1,0 +1,41 @@
+#pragma once
+// The bodies of the commands that live outside the core: the window, the
+// system browser and the updater. The host and the updater implement these.
+
+#include <functional>
+
+#include "core/commands/answer.hpp"
+
+namespace brindle {
+
+class Browser {
+ public:
+  virtual ~Browser() = default;
+  virtual Answer open_site(const std::string& url) = 0;
+  virtual Answer navigate(const std::string& action) = 0;
+  virtual Answer show_interface(bool full) = 0;
+};
+
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual Answer open_sandpiper() = 0;
+};
+
+// Both run on a task thread, never under the store lock.
+class Updater {
+ public:
+  virtual ~Updater() = default;
+  virtual Answer check_update() = 0;
+  virtual Answer install_update() = 0;
+};
+
+// Runs work off the calling thread. The headless driver and tests may run it
+// at once.
+class TaskPool {
+ public:
+  virtual ~TaskPool() = default;
+  virtual void spawn(std::function<void()> work) = 0;
+};
+
+}  // namespace brindle

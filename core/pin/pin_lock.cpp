@@ -1,0 +1,166 @@
+#include "core/pin/pin_lock.hpp"
+
+#include <argon2.h>
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+
+#include "core/commands/error_codes.hpp"
+#include "core/store/settings_file.hpp"
+
+namespace brindle::pin {
+
+namespace {
+
+constexpr std::uint32_t kTimeCost = 2;
+constexpr std::uint32_t kMemoryKiB = 19456;
+constexpr std::uint32_t kLanes = 1;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kHashBytes = 32;
+
+// Limits for parameters read back from a stored string. A hand-edited file
+// could otherwise ask for terabytes of memory or hours of work per check.
+// They are far above any parameters used for PIN hashing in practice.
+constexpr std::uint64_t kMaxMemoryKiB = 2u * 1024u * 1024u;  // 2 GiB
+constexpr std::uint64_t kMaxTimeCost = 64;
+constexpr std::uint64_t kMaxLanes = 64;
+
+bool fill_random(std::uint8_t* out, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::getrandom(out, size, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct Recorded {
+  argon2_type type;
+  std::uint64_t memory = 0, time = 0, lanes = 0;
+};
+
+// Reads the variant and cost parameters of a PHC string:
+// $argon2<id|i|d>[$v=<n>]$m=<n>,t=<n>,p=<n>$<salt>$<hash>
+// The full decoding (salt, hash, version) is left to libargon2.
+std::optional<Recorded> read_parameters(std::string_view phc) {
+  Recorded r{};
+  if (phc.starts_with("$argon2id$")) {
+    r.type = Argon2_id, phc.remove_prefix(10);
+  } else if (phc.starts_with("$argon2i$")) {
+    r.type = Argon2_i, phc.remove_prefix(9);
+  } else if (phc.starts_with("$argon2d$")) {
+    r.type = Argon2_d, phc.remove_prefix(9);
+  } else {
+    return std::nullopt;
+  }
+  if (phc.starts_with("v=")) {
+    const std::size_t end = phc.find('$');
+    if (end == std::string_view::npos) return std::nullopt;
+    phc.remove_prefix(end + 1);
+  }
+  for (auto [prefix, field] : {std::pair{std::string_view("m="), &r.memory},
+                               std::pair{std::string_view(",t="), &r.time},
+                               std::pair{std::string_view(",p="), &r.lanes}}) {
+    if (!phc.starts_with(prefix)) return std::nullopt;
+    phc.remove_prefix(prefix.size());
+    const auto [next, ec] = std::from_chars(phc.data(), phc.data() + phc.size(), *field);
+    if (ec != std::errc()) return std::nullopt;
+    phc.remove_prefix(static_cast<std::size_t>(next - phc.data()));
+  }
+  return r;
+}
+
+}  // namespace
+
+Clock system_clock() {
+  return [] { return std::chrono::steady_clock::now(); };
+}
+
+bool well_formed(std::string_view pin) {
+  if (pin.size() < 4 || pin.size() > 8) return false;
+  for (const char c : pin) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+Hashed hash_pin(std::string_view pin) {
+  if (!well_formed(pin)) return {{}, errors::pin_format};
+  std::array<std::uint8_t, kSaltBytes> salt{};
+  if (!fill_random(salt.data(), salt.size())) return {{}, errors::save_failed};
+  const std::size_t length = argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes,
+                                               kHashBytes, Argon2_id);
+  std::string encoded(length, '\0');
+  const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, pin.data(), pin.size(),
+                                       salt.data(), salt.size(), kHashBytes, encoded.data(),
+                                       encoded.size());
+  if (rc != ARGON2_OK) return {{}, errors::save_failed};
+  encoded.resize(std::char_traits<char>::length(encoded.c_str()));
+  return {std::move(encoded), {}};
+}
+
+bool matches(std::string_view phc, std::string_view pin) {
+  const std::optional<Recorded> recorded = read_parameters(phc);
+  if (!recorded || recorded->memory > kMaxMemoryKiB || recorded->time > kMaxTimeCost ||
+      recorded->lanes > kMaxLanes) {
+    return false;
+  }
+  // libargon2 wants a C string; an embedded NUL would cut it short.
+  if (phc.find('\0') != std::string_view::npos) return false;
+  const std::string encoded(phc);
+  // argon2_verify recomputes with the recorded salt, parameters and output
+  // length and compares in constant time.
+  return argon2_verify(encoded.c_str(), pin.data(), pin.size(), recorded->type) == ARGON2_OK;
+}
+
+std::uint64_t locked_seconds(const Store& store, const Clock& clock) {
+  if (!store.locked_until || clock() >= *store.locked_until) return 0;
+  // Rounded up, so a lock-out reads 60 when it starts and 1 in its last
+  // second; a deadline passed since the first reading still counts as 1.
+  const auto left = *store.locked_until - clock();
+  if (left.count() <= 0) return 1;
+  return static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock) {
+  // Attempts during a lock-out are not examined and not counted.
+  if (locked_seconds(store, clock) > 0) return errors::pin_locked;
+  if (!store.data.pin_hash) return errors::pin_not_set;
+  if (matches(*store.data.pin_hash, pin)) {
+    store.failed_attempts = 0;
+    return std::nullopt;
+  }
+  if (++store.failed_attempts < kAttemptsBeforeLock) return errors::pin_wrong;
+  store.failed_attempts = 0;
+  store.locked_until = clock() + kLockDuration;
+  return errors::pin_locked;
+}
+
+Outcome set_first_pin(Store& store, std::string_view pin) {
+  if (store.data.pin_hash) return errors::pin_already_set;
+  Hashed hashed = hash_pin(pin);
+  if (!hashed.error.empty()) return hashed.error;
+  store.data.pin_hash = std::move(hashed.phc);
+  return save_store(store);
+}
+
+Outcome check_pin(Store& store, std::string_view pin, const Clock& clock) {
+  return verify_pin(store, pin, clock);
+}
+
+Outcome change_pin(Store& store, std::string_view pin, std::string_view new_pin,
+                   const Clock& clock) {
+  if (Outcome failed = verify_pin(store, pin, clock)) return failed;
+  Hashed hashed = hash_pin(new_pin);
+  if (!hashed.error.empty()) return hashed.error;
+  store.data.pin_hash = std::move(hashed.phc);
+  return save_store(store);
+}
+
+}  // namespace brindle::pin

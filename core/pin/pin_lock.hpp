@@ -1,0 +1,55 @@
+#pragma once
+// The parent's PIN: format rule, Argon2id hashing, the check with counting
+// and the 60-second lock-out, and the three PIN commands.
+//
+// Everything here runs on a Store whose lock the caller holds.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/store/store.hpp"
+
+namespace brindle::pin {
+
+// The monotonic clock; tests pass one they can move.
+using Clock = std::function<MonoInstant()>;
+Clock system_clock();
+
+inline constexpr std::uint32_t kAttemptsBeforeLock = 5;
+inline constexpr std::chrono::seconds kLockDuration{60};
+
+// Nothing on success, else an error code.
+using Outcome = std::optional<std::string_view>;
+
+// 4 to 8 ASCII digits, taken exactly as received.
+bool well_formed(std::string_view pin);
+
+struct Hashed {
+  std::string phc;         // set on success
+  std::string_view error;  // set on failure
+};
+// Checks the format, then hashes with Argon2id (m=19456 KiB, t=2, p=1) and a
+// fresh 16-byte salt into a 97-character PHC string.
+Hashed hash_pin(std::string_view pin);
+
+// True when `pin` matches the PHC string, whatever Argon2 variant, version
+// and parameters it records. A string that cannot be parsed never matches.
+bool matches(std::string_view phc, std::string_view pin);
+
+// The PIN check with counting and lock-out; never saves.
+Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock);
+
+// Whole seconds of lock-out left, rounded up; 0 when not locked.
+std::uint64_t locked_seconds(const Store& store, const Clock& clock);
+
+// The commands. Each saves the store when it changes the PIN.
+Outcome set_first_pin(Store& store, std::string_view pin);
+Outcome check_pin(Store& store, std::string_view pin, const Clock& clock);
+Outcome change_pin(Store& store, std::string_view pin, std::string_view new_pin,
+                   const Clock& clock);
+
+}  // namespace brindle::pin

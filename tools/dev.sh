@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what is missing on a Debian bookworm machine, builds, and then
+#   run   starts Brindle
+#   test  runs every test
+# Usage: bash tools/dev.sh run|test
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BRINDLE_BUILD_DIR:-$here/build}
+mode=${1:-}
+case "$mode" in run|test) ;; *) echo "usage: bash tools/dev.sh run|test" >&2; exit 2 ;; esac
+
+# Debian packages the build and the tests need.
+packages=(
+  build-essential cmake pkg-config python3 nodejs
+  libargon2-dev nlohmann-json3-dev libicu-dev
+  libgtest-dev libgmock-dev libbenchmark-dev argon2
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node may come from outside Debian's packages; any working node will do.
+if command -v node >/dev/null; then
+  missing=("${missing[@]/nodejs}")
+fi
+read -r -a missing <<<"${missing[*]}"
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S "$here" -B "$build" -DBRINDLE_WERROR="$werror" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+case "$mode" in
+  test)
+    cd "$build"
+    ctest --output-on-failure -j"$(nproc)"
+    ;;
+  run)
+    folder="${XDG_CONFIG_HOME:-$HOME/.config}/app.sandpiper.Brindle"
+    cat >&2 <<MSG
+Brindle's window is not built yet. What exists so far is the command layer:
+this starts the headless driver on your settings folder
+  $folder
+Type one JSON request per line, for example
+  {"command": "get_state", "args": {}, "caller": "ui"}
+and end with Ctrl-D.
+MSG
+    exec "$build/tools/headless/brindle-headless" --config-dir "$folder"
+    ;;
+esac

@@ -1,0 +1,85 @@
+// brindle-headless --config-dir DIR
+//
+// Reads one JSON request per line, {"command": ..., "args": {...}, "caller": "ui"},
+// runs it through the command layer against DIR/brindle.json and writes one
+// JSON line per answer: {"ok": value} or {"err": "text"}. State, the PIN
+// lock-out included, lasts for the whole process.
+//
+// For tests the driver also understands {"advance_clock": SECONDS}, which
+// moves its monotonic clock forward so a lock-out can end without waiting.
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "core/commands/command_layer.hpp"
+#include "core/store/settings_file.hpp"
+#include "core/store/settings_path.hpp"
+
+namespace {
+
+void write_line(const brindle::Json& line) {
+  std::cout << line.dump(-1, ' ', false, brindle::Json::error_handler_t::replace) << '\n'
+            << std::flush;
+}
+
+void write_error(const std::string& text) { write_line({{"err", text}}); }
+
+int usage() {
+  std::cerr << "usage: brindle-headless --config-dir DIR\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], "--config-dir") != 0 || argv[2][0] == '\0') return usage();
+
+  brindle::SharedStore shared;
+  shared.store.path = brindle::settings_file_in(argv[2]);
+  shared.store.data = brindle::load_settings(shared.store.path);
+
+  std::chrono::steady_clock::duration offset{};
+  brindle::CommandLayer commands(shared, {}, [&offset] {
+    return std::chrono::steady_clock::now() + offset;
+  });
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    const brindle::Json request = brindle::Json::parse(line, nullptr, false);
+    if (request.is_discarded() || !request.is_object()) {
+      write_error("request is not a JSON object");
+      continue;
+    }
+    if (const auto advance = request.find("advance_clock"); advance != request.end()) {
+      if (!advance->is_number() || advance->get<double>() < 0) {
+        write_error("advance_clock needs a number of seconds, 0 or more");
+        continue;
+      }
+      offset += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(advance->get<double>()));
+      write_line({{"ok", nullptr}});
+      continue;
+    }
+    const auto command = request.find("command");
+    const auto caller = request.find("caller");
+    if (command == request.end() || !command->is_string() || caller == request.end() ||
+        !caller->is_string()) {
+      write_error("request needs \"command\" and \"caller\" strings");
+      continue;
+    }
+    const auto args = request.find("args");
+    const brindle::Json arguments = args == request.end() ? brindle::Json::object() : *args;
+    commands.invoke(command->get<std::string>(), arguments, caller->get<std::string>(),
+                    [](const brindle::Answer& answer) {
+                      if (answer.ok) {
+                        write_line({{"ok", answer.value}});
+                      } else {
+                        write_line({{"err", answer.value}});
+                      }
+                    });
+  }
+  return 0;
+}
