@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/commands/error_codes.hpp"
+#include "core/sites/site_rules.hpp"
 #include "core/store/settings_file.hpp"
 
 namespace brindle {
@@ -86,9 +87,18 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
              [&](Store& s) { return pin::change_pin(s, a.text(0), a.text(1), clock_); });
        }},
       {"add_site", {{"pin", string}, {"name", string}, {"address", string}}, now,
-       [](const DecodedArgs&) { return unavailable("adding sites"); }},
+       [this](const DecodedArgs& a) {
+         std::lock_guard hold(shared_.lock);
+         const sites::Added added =
+             sites::add_site(shared_.store, a.text(0), a.text(1), a.text(2), clock_);
+         return added.site ? Answer::success(site_json(*added.site))
+                           : Answer::failure(added.error);
+       }},
       {"remove_site", {{"pin", string}, {"domain", string}}, now,
-       [](const DecodedArgs&) { return unavailable("removing sites"); }},
+       [this](const DecodedArgs& a) {
+         return with_store(
+             [&](Store& s) { return sites::remove_site(s, a.text(0), a.text(1), clock_); });
+       }},
       {"set_language", {{"pin", string}, {"language", string_or_null}}, now,
        [this](const DecodedArgs& a) {
          return with_store([&](Store& s) -> std::optional<std::string_view> {

@@ -84,6 +84,71 @@ with tempfile.TemporaryDirectory() as folder:
     check("fresh pin", d.call("set_first_pin", pin="5555"), {"ok": None})
     d.close()
 
+
+# Every address example of the site rules, through the real command layer.
+SITE_CASES = [
+    # (name, address, expected answer)
+    ("", "Example.COM", {"ok": {"name": "Example", "url": "https://example.com/", "domain": "example.com"}}),
+    ("", "  kids.example.org/games?level=2  ",
+     {"ok": {"name": "Kids", "url": "https://kids.example.org/games?level=2", "domain": "kids.example.org"}}),
+    ("", "www.example.net", {"ok": {"name": "Example", "url": "https://www.example.net/", "domain": "example.net"}}),
+    ("", "example.net", {"err": "site_exists"}),
+    ("", "www.www.example.org", {"ok": {"name": "Www", "url": "https://www.www.example.org/", "domain": "www.example.org"}}),
+    ("Games", "http://example.edu:8080/start",
+     {"ok": {"name": "Games", "url": "http://example.edu:8080/start", "domain": "example.edu"}}),
+    ("", "ftp://example.com", {"err": "address_not_web"}),
+    ("", "mailto:someone", {"err": "address_invalid"}),
+    ("", "about:blank", {"err": "address_invalid"}),
+    ("", "localhost", {"err": "address_too_broad"}),
+    ("", "intranet", {"err": "address_too_broad"}),
+    ("", "www.com", {"err": "address_too_broad"}),
+    ("", "www.", {"err": "address_too_broad"}),
+    ("", "example.com.", {"err": "address_too_broad"}),
+    ("", "example.com/?next=https://example.org", {"err": "address_invalid"}),
+    ("", "192.168.0.10", {"ok": {"name": "192", "url": "https://192.168.0.10/", "domain": "192.168.0.10"}}),
+    ("", "[::1]", {"ok": {"name": "[::1]", "url": "https://[::1]/", "domain": "[::1]"}}),
+    ("A" * 50, "fifty.example", {"ok": {"name": "A" * 40, "url": "https://fifty.example/", "domain": "fifty.example"}}),
+    ("   ", "spaces.example", {"ok": {"name": "Spaces", "url": "https://spaces.example/", "domain": "spaces.example"}}),
+    ("", "b\u00fccher.example",
+     {"ok": {"name": "Xn--bcher-kva", "url": "https://xn--bcher-kva.example/", "domain": "xn--bcher-kva.example"}}),
+    ("", " \t\n", {"err": "address_empty"}),
+    ("", "http://", {"err": "address_invalid"}),
+]
+
+with tempfile.TemporaryDirectory() as folder:
+    settings = os.path.join(folder, "brindle.json")
+    d = Driver(folder)
+    check("add before pin", d.call("add_site", pin="1234", name="", address="example.com"),
+          {"err": "pin_not_set"})
+    d.call("set_first_pin", pin="1234")
+    check("wrong pin first", d.call("add_site", pin="0000", name="", address=""), {"err": "pin_wrong"})
+    d.call("check_pin", pin="1234")
+    for name, address, want in SITE_CASES:
+        check(f"add_site {address!r}", d.call("add_site", pin="1234", name=name, address=address), want)
+    added = [w["ok"] for _, _, w in SITE_CASES if "ok" in w]
+    check("listed in order", d.call("get_state")["ok"]["sites"], added)
+    with open(settings, encoding="utf-8") as f:
+        check("saved in order", json.load(f)["sites"], added)
+    check("remove unknown", d.call("remove_site", pin="1234", domain="Example.com"), {"ok": None})
+    check("case kept", len(d.call("get_state")["ok"]["sites"]), len(added))
+    check("remove", d.call("remove_site", pin="1234", domain="example.com"), {"ok": None})
+    left = [s["domain"] for s in d.call("get_state")["ok"]["sites"]]
+    check("order after removal", left, [s["domain"] for s in added[1:]])
+    check("remove wrong pin", d.call("remove_site", pin="9", domain="kids.example.org"), {"err": "pin_wrong"})
+    d.close()
+
+    # A hand-written list of 200: a new domain is too many, a saved one exists.
+    with open(settings, "w", encoding="utf-8") as f:
+        json.dump({"sites": [{"name": "s", "url": "u", "domain": f"s{i}.example"} for i in range(200)],
+                   "pin_hash": None, "language": None}, f)
+    d = Driver(folder)
+    d.call("set_first_pin", pin="1234")
+    check("full list, new", d.call("add_site", pin="1234", name="", address="new.example"),
+          {"err": "too_many_sites"})
+    check("full list, saved", d.call("add_site", pin="1234", name="", address="s5.example"),
+          {"err": "site_exists"})
+    d.close()
+
 if failures:
     print("\n".join(failures))
     print(f"0 passed, {len(failures)} failed")

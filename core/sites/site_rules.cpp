@@ -1,0 +1,154 @@
+#include "core/sites/site_rules.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+
+#include "core/commands/error_codes.hpp"
+#include "core/sites/page_host.hpp"
+#include "core/store/settings_file.hpp"
+#include "core/text/utf8.hpp"
+#include "core/url/url.hpp"
+
+namespace brindle::sites {
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Text as scalar values; a byte that starts no valid sequence becomes U+FFFD,
+// so that whatever is stored stays valid UTF-8 and the file stays loadable.
+std::u32string decode(std::string_view text) {
+  std::u32string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (auto c = utf8::next(text, pos)) {
+      out += *c;
+    } else {
+      out += U'\uFFFD';
+      ++pos;
+    }
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+// Strips every Unicode White_Space character from both ends.
+std::u32string_view trim(std::u32string_view text) {
+  const auto space = [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The full upper-case mapping of one character, which may be several.
+std::string upper_case(char32_t c) {
+  UChar in[2];
+  int32_t in_length = 0;
+  U16_APPEND_UNSAFE(in, in_length, static_cast<UChar32>(c));
+  UChar out[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = u_strToUpper(out, 8, in, in_length, "", &status);
+  if (U_FAILURE(status) || length > 8) return encode(std::u32string(1, c));
+  std::string result;
+  for (int32_t i = 0; i < length;) {
+    UChar32 cp;
+    U16_NEXT(out, i, length, cp);
+    append_utf8(result, static_cast<char32_t>(cp));
+  }
+  return result;
+}
+
+std::string derived_name(std::string_view domain) {
+  const std::u32string label = decode(domain.substr(0, domain.find('.')));
+  if (label.empty()) return "";
+  return upper_case(label.front()) + encode(std::u32string_view(label).substr(1));
+}
+
+}  // namespace
+
+Added make_site(std::string_view name, std::string_view address) {
+  const std::u32string typed = decode(address);
+  const std::u32string_view trimmed = trim(typed);
+  if (trimmed.empty()) return {std::nullopt, errors::address_empty};
+
+  std::string text = encode(trimmed);
+  if (text.find("://") == std::string::npos) text.insert(0, "https://");
+
+  const std::optional<url::Url> parsed = url::parse(text);
+  if (!parsed) return {std::nullopt, errors::address_invalid};
+  if (parsed->scheme() != "http" && parsed->scheme() != "https") {
+    return {std::nullopt, errors::address_not_web};
+  }
+
+  std::string domain;
+  switch (parsed->host_kind()) {
+    case url::HostKind::ipv4:
+    case url::HostKind::ipv6:
+      domain = parsed->host();
+      break;
+    case url::HostKind::domain:
+      domain = normalise_domain(parsed->hostname());
+      if (domain.empty() || domain.find('.') == std::string::npos || domain.front() == '.' ||
+          domain.back() == '.') {
+        return {std::nullopt, errors::address_too_broad};
+      }
+      break;
+    default:
+      return {std::nullopt, errors::address_invalid};
+  }
+
+  const std::u32string typed_name = decode(name);
+  const std::u32string_view trimmed_name = trim(typed_name);
+  std::string site_name = trimmed_name.empty()
+                              ? derived_name(domain)
+                              : encode(trimmed_name.substr(0, kMaxNameLength));
+  return {Site{std::move(site_name), parsed->href(), std::move(domain)}, {}};
+}
+
+Added add_site(Store& store, std::string_view pin, std::string_view name,
+               std::string_view address, const pin::Clock& clock) {
+  if (auto failed = pin::verify_pin(store, pin, clock)) return {std::nullopt, *failed};
+  Added made = make_site(name, address);
+  if (!made.site) return made;
+  std::vector<Site>& sites = store.data.sites;
+  const bool exists = std::any_of(sites.begin(), sites.end(),
+                                  [&](const Site& s) { return s.domain == made.site->domain; });
+  if (exists) return {std::nullopt, errors::site_exists};
+  if (sites.size() >= kMaxSites) return {std::nullopt, errors::too_many_sites};
+  sites.push_back(*made.site);
+  // A failed save keeps the site in memory; the answer says it was not saved.
+  if (auto failed = save_store(store)) return {std::nullopt, *failed};
+  return made;
+}
+
+pin::Outcome remove_site(Store& store, std::string_view pin, std::string_view domain,
+                         const pin::Clock& clock) {
+  if (auto failed = pin::verify_pin(store, pin, clock)) return failed;
+  std::erase_if(store.data.sites, [&](const Site& s) { return s.domain == domain; });
+  return save_store(store);
+}
+
+}  // namespace brindle::sites
