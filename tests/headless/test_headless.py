@@ -135,6 +135,16 @@ with tempfile.TemporaryDirectory() as folder:
     left = [s["domain"] for s in d.call("get_state")["ok"]["sites"]]
     check("order after removal", left, [s["domain"] for s in added[1:]])
     check("remove wrong pin", d.call("remove_site", pin="9", domain="kids.example.org"), {"err": "pin_wrong"})
+    # Browser commands go to the (recorded) window.
+    d.raw('{"host_log": true}')
+    check("open unsaved", d.call("open_site", url="https://other.example/"), {"err": "not_in_list"})
+    check("open saved", d.call("open_site", url="https://kids.example.org/x"), {"ok": None})
+    check("toolbar", d.call("show_interface", full=False), {"ok": None})
+    check("home", d.call("navigate", action="home"), {"ok": None})
+    log = d.raw('{"host_log": true}')["ok"]
+    check("window calls", [l for l in log if l.startswith(("navigate", "show", "hide", "title"))],
+          ["navigate content https://kids.example.org/x", "show content", "show content",
+           "navigate content about:blank", "title main Brindle", "hide content"])
     d.close()
 
     # A hand-written list of 200: a new domain is too many, a saved one exists.

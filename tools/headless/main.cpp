@@ -5,6 +5,10 @@
 // JSON line per answer: {"ok": value} or {"err": "text"}. State, the PIN
 // lock-out included, lasts for the whole process.
 //
+// The window is a recording stand-in: {"host_log": true} answers the list of
+// calls made on it since the last such request (layout, navigation, title,
+// events sent to the interface).
+//
 // For tests the driver also understands {"advance_clock": SECONDS}, which
 // moves its monotonic clock forward so a lock-out can end without waiting.
 
@@ -16,6 +20,8 @@
 #include "core/commands/command_layer.hpp"
 #include "core/store/settings_file.hpp"
 #include "core/store/settings_path.hpp"
+#include "host/navigation_guard.hpp"
+#include "host/recording_host.hpp"
 
 namespace {
 
@@ -40,8 +46,16 @@ int main(int argc, char** argv) {
   shared.store.path = brindle::settings_file_in(argv[2]);
   shared.store.data = brindle::load_settings(shared.store.path);
 
+  // Work handed to the background runs after each request.
+  struct Queue : brindle::TaskPool {
+    std::vector<std::function<void()>> work;
+    void spawn(std::function<void()> w) override { work.push_back(std::move(w)); }
+  } queue;
+  brindle::host::RecordingHost window;
+  brindle::host::NavigationGuard guard(shared, window, queue);
+
   std::chrono::steady_clock::duration offset{};
-  brindle::CommandLayer commands(shared, {}, [&offset] {
+  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue}, [&offset] {
     return std::chrono::steady_clock::now() + offset;
   });
 
@@ -63,6 +77,10 @@ int main(int argc, char** argv) {
       write_line({{"ok", nullptr}});
       continue;
     }
+    if (request.contains("host_log")) {
+      write_line({{"ok", window.take_log()}});
+      continue;
+    }
     const auto command = request.find("command");
     const auto caller = request.find("caller");
     if (command == request.end() || !command->is_string() || caller == request.end() ||
@@ -80,6 +98,10 @@ int main(int argc, char** argv) {
                         write_line({{"err", answer.value}});
                       }
                     });
+    while (!queue.work.empty()) {
+      auto work = std::move(queue.work);
+      for (auto& w : work) w();
+    }
   }
   return 0;
 }

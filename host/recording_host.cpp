@@ -1,0 +1,101 @@
+#include "host/recording_host.hpp"
+
+#include <sstream>
+
+namespace brindle::host {
+
+namespace {
+
+std::string number(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+Status RecordingHost::record(std::string line) {
+  log.push_back(line);
+  for (const std::string& prefix : failing) {
+    if (line.starts_with(prefix)) return "failed: " + line;
+  }
+  return std::nullopt;
+}
+
+bool RecordingHost::has_window(std::string_view window_label) {
+  return window && window_label == kWindowLabel;
+}
+
+bool RecordingHost::has_view(std::string_view view) {
+  return views.contains(std::string(view));
+}
+
+std::optional<WebHost::InnerSize> RecordingHost::inner_size(std::string_view window_label,
+                                                             std::string& error) {
+  if (Status failed = record("inner_size " + std::string(window_label))) {
+    error = *failed;
+    return std::nullopt;
+  }
+  return InnerSize{physical, scale};
+}
+
+Status RecordingHost::set_view_position(std::string_view view, Point at) {
+  if (Status failed = record("position " + std::string(view) + " " + number(at.x) + "," +
+                             number(at.y))) {
+    return failed;
+  }
+  state[std::string(view)].position = at;
+  return std::nullopt;
+}
+
+Status RecordingHost::set_view_size(std::string_view view, Size size) {
+  if (Status failed = record("size " + std::string(view) + " " + number(size.width) + "x" +
+                             number(size.height))) {
+    return failed;
+  }
+  state[std::string(view)].size = size;
+  return std::nullopt;
+}
+
+Status RecordingHost::set_view_visible(std::string_view view, bool visible) {
+  if (Status failed = record(std::string(visible ? "show " : "hide ") + std::string(view))) {
+    return failed;
+  }
+  state[std::string(view)].visible = visible;
+  return std::nullopt;
+}
+
+Status RecordingHost::navigate(std::string_view view, const std::string& address) {
+  if (Status failed = record("navigate " + std::string(view) + " " + address)) return failed;
+  state[std::string(view)].address = address;
+  return std::nullopt;
+}
+
+Status RecordingHost::evaluate_script(std::string_view view, const std::string& script) {
+  return record("script " + std::string(view) + " " + script);
+}
+
+Status RecordingHost::set_title(std::string_view window_label, const std::string& text) {
+  if (Status failed = record("title " + std::string(window_label) + " " + text)) return failed;
+  title = text;
+  return std::nullopt;
+}
+
+Status RecordingHost::emit_to_interface(std::string_view event, const Json& payload) {
+  return record("emit " + std::string(event) + " " + payload.dump());
+}
+
+Status RecordingHost::set_theme(std::string_view window_label, Theme value) {
+  const char* name = value == Theme::light ? "light" : value == Theme::dark ? "dark" : "system";
+  if (Status failed = record("theme " + std::string(window_label) + " " + name)) return failed;
+  theme = value;
+  return std::nullopt;
+}
+
+std::vector<std::string> RecordingHost::take_log() {
+  std::vector<std::string> out;
+  out.swap(log);
+  return out;
+}
+
+}  // namespace brindle::host
