@@ -61,10 +61,16 @@ bool is_ascii(std::string_view domain) {
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   std::string result;
   if (!be_strict && is_ascii(domain)) {
-    result.assign(domain);
-    for (char& c : result) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    // Lowercase and check in one pass.
+    result.resize(domain.size());
+    bool forbidden = domain.empty();
+    for (size_t i = 0; i < domain.size(); ++i) {
+      const auto c = static_cast<unsigned char>(domain[i]);
+      forbidden |= is_forbidden_domain_char(c);
+      result[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
+    if (forbidden) return std::nullopt;
+    return result;
   } else {
     const UIDNA* uts46 = idna(be_strict);
     if (uts46 == nullptr) return std::nullopt;

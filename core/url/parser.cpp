@@ -3,6 +3,8 @@
 // non-ASCII bytes are percent-encoded by every set, so bytes behave exactly
 // like the code points the Standard talks about.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "core/url/host.hpp"
 #include "core/url/percent_encode.hpp"
@@ -25,8 +27,6 @@ enum class State {
   special_authority_slashes,
   special_authority_ignore_slashes,
   authority,
-  host,
-  port,
   file,
   file_slash,
   file_host,
@@ -85,6 +85,38 @@ bool is_double_dot(std::string_view s) {
          equals_ignoring_case(s, "%2e%2e");
 }
 
+struct ByteScan {
+  bool has_tab_or_newline = false;
+  bool has_non_ascii = false;
+};
+
+// One pass over the input, eight bytes at a time: almost every URL has no
+// tab or newline and is plain ASCII, and then needs no copy.
+ByteScan scan_bytes(std::string_view in) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t highs = 0x8080808080808080ULL;
+  const auto has_byte = [](uint64_t w, uint64_t v) {
+    const uint64_t x = w ^ (ones * v);
+    return ((x - ones) & ~x & highs) != 0;
+  };
+  ByteScan scan;
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, in.data() + i, 8);
+    high |= w;
+    scan.has_tab_or_newline |= has_byte(w, '\t') || has_byte(w, '\n') || has_byte(w, '\r');
+  }
+  for (; i < in.size(); ++i) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    high |= b;
+    scan.has_tab_or_newline |= b == '\t' || b == '\n' || b == '\r';
+  }
+  scan.has_non_ascii = (high & highs) != 0;
+  return scan;
+}
+
 }  // namespace
 
 class Parser {
@@ -134,6 +166,14 @@ bool Parser::set_host(Url& url, std::string_view text, bool is_file) {
 }
 
 std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
+  // Built in place and returned by name, so no Url is moved on return.
+  std::optional<Url> result(std::in_place);
+  Url& url = *result;
+  const auto failure = [&result]() -> std::optional<Url>& {
+    result.reset();
+    return result;
+  };
+
   // Trim C0 controls and spaces, drop tabs and newlines anywhere, and
   // replace ill-formed UTF-8 with U+FFFD.
   size_t begin = 0, end = raw.size();
@@ -141,24 +181,21 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
   while (end > begin && static_cast<unsigned char>(raw[end - 1]) <= 0x20) --end;
   std::string_view input = raw.substr(begin, end - begin);
   std::string cleaned;
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  const ByteScan scan = scan_bytes(input);
+  if (scan.has_tab_or_newline) {
     cleaned.reserve(input.size());
     for (char ch : input) {
       if (ch != '\t' && ch != '\n' && ch != '\r') cleaned.push_back(ch);
     }
     input = cleaned;
   }
-  if (!detail::is_valid_utf8(input)) {
+  if (scan.has_non_ascii && !detail::is_valid_utf8(input)) {
     std::string repaired = detail::repair_utf8(input);
     cleaned = std::move(repaired);
     input = cleaned;
   }
 
-  Url url;
   std::string buffer;
-  bool at_sign_seen = false;
-  bool inside_brackets = false;
-  bool password_token_seen = false;
   State state = State::scheme_start;
   const auto n = static_cast<ptrdiff_t>(input.size());
 
@@ -167,6 +204,18 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
     // What follows the current code point.
     const auto remaining = [&]() -> std::string_view {
       return p + 1 <= n ? input.substr(static_cast<size_t>(p + 1)) : std::string_view{};
+    };
+    // Length of the run from p on of bytes that keep(byte) accepts. States
+    // take such runs in one go; they are what the step would do byte by
+    // byte anyway.
+    const auto run_length = [&](auto keep) -> size_t {
+      ptrdiff_t q = p;
+      while (q < n && keep(static_cast<unsigned char>(input[q]))) ++q;
+      return static_cast<size_t>(q - p);
+    };
+    const auto take_run = [&](std::string& into, size_t len) {
+      into.append(input.data() + p, len);
+      p += static_cast<ptrdiff_t>(len) - 1;
     };
     const auto rest = [&]() -> std::string_view {
       return p <= n ? input.substr(static_cast<size_t>(p)) : std::string_view{};
@@ -185,7 +234,11 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
 
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(to_lower(c));
+          const size_t len = run_length([](unsigned char b) {
+            return is_alpha(b) || is_digit(b) || b == '+' || b == '-' || b == '.';
+          });
+          for (size_t i = 0; i < len; ++i) buffer.push_back(to_lower(input[p + i]));
+          p += static_cast<ptrdiff_t>(len) - 1;
         } else if (c == ':') {
           url.scheme_ = buffer;
           buffer.clear();
@@ -212,7 +265,7 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
         break;
 
       case State::no_scheme:
-        if (base == nullptr || (base->opaque_path_ && c != '#')) return std::nullopt;
+        if (base == nullptr || (base->opaque_path_ && c != '#')) return failure();
         if (base->opaque_path_) {
           // Only a fragment can be added to an opaque-path base.
           url.scheme_ = base->scheme_;
@@ -304,77 +357,59 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
         }
         break;
 
-      case State::authority:
-        if (c == '@') {
-          // Everything up to the last '@' is userinfo; earlier ones are data.
-          if (at_sign_seen) buffer.insert(0, "%40");
-          at_sign_seen = true;
-          for (char ch : buffer) {
-            if (ch == ':' && !password_token_seen) {
-              password_token_seen = true;
-              continue;
-            }
-            append_encoded(password_token_seen ? url.password_ : url.username_,
-                           static_cast<unsigned char>(ch), detail::userinfo_set);
+      case State::authority: {
+        // The authority runs to the first '/', '?' or '#' ('\' too when
+        // special). Up to its last '@' is userinfo (earlier '@'s are data,
+        // and the userinfo set encodes them); the rest is host and port.
+        ptrdiff_t stop = p;
+        while (stop < n) {
+          const char ch = input[stop];
+          if (ch == '/' || ch == '?' || ch == '#' || (url.special_ && ch == '\\')) break;
+          ++stop;
+        }
+        const std::string_view authority = input.substr(p, stop - p);
+        std::string_view host_port = authority;
+        if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+          const std::string_view userinfo = authority.substr(0, at);
+          const size_t colon = userinfo.find(':');
+          append_encoded(url.username_, userinfo.substr(0, colon), detail::userinfo_set);
+          if (colon != std::string_view::npos) {
+            append_encoded(url.password_, userinfo.substr(colon + 1), detail::userinfo_set);
           }
-          buffer.clear();
-        } else if (c == eof || c == '/' || c == '?' || c == '#' ||
-                   (url.special_ && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return std::nullopt;
-          // Rewind and read the same text again as host and port.
-          p -= static_cast<ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
-          state = State::host;
-        } else {
-          buffer.push_back(static_cast<char>(c));
+          host_port = authority.substr(at + 1);
+          if (host_port.empty()) return failure();
         }
-        break;
-
-      case State::host:
-        if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return std::nullopt;
-          if (!set_host(url, buffer, false)) return std::nullopt;
-          buffer.clear();
-          state = State::port;
-        } else if (c == eof || c == '/' || c == '?' || c == '#' ||
-                   (url.special_ && c == '\\')) {
-          --p;
-          if (url.special_ && buffer.empty()) return std::nullopt;
-          if (!set_host(url, buffer, false)) return std::nullopt;
-          buffer.clear();
-          state = State::path_start;
-        } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
-        }
-        break;
-
-      case State::port:
-        if (is_digit(c)) {
-          buffer.push_back(static_cast<char>(c));
-        } else if (c == eof || c == '/' || c == '?' || c == '#' ||
-                   (url.special_ && c == '\\')) {
-          if (!buffer.empty()) {
-            uint32_t value = 0;
-            for (char d : buffer) {
-              value = value * 10 + static_cast<uint32_t>(d - '0');
-              if (value > 65535) return std::nullopt;
-            }
-            const auto port = static_cast<uint16_t>(value);
-            if (default_port(url.scheme_) == port) {
-              url.port_.reset();
-            } else {
-              url.port_ = port;
-            }
-            buffer.clear();
+        // The host ends at the first ':' outside brackets.
+        size_t colon = std::string_view::npos;
+        bool inside_brackets = false;
+        for (size_t i = 0; i < host_port.size(); ++i) {
+          const char ch = host_port[i];
+          if (ch == ':' && !inside_brackets) {
+            colon = i;
+            break;
           }
-          state = State::path_start;
-          --p;
-        } else {
-          return std::nullopt;
+          if (ch == '[') inside_brackets = true;
+          if (ch == ']') inside_brackets = false;
         }
+        const std::string_view host_text = host_port.substr(0, colon);
+        if (host_text.empty() && (url.special_ || colon != std::string_view::npos)) {
+          return failure();
+        }
+        if (!set_host(url, host_text, false)) return failure();
+        if (colon != std::string_view::npos && colon + 1 < host_port.size()) {
+          uint32_t value = 0;
+          for (const char d : host_port.substr(colon + 1)) {
+            if (!is_digit(d)) return failure();
+            value = value * 10 + static_cast<uint32_t>(d - '0');
+            if (value > 65535) return failure();
+          }
+          const auto port = static_cast<uint16_t>(value);
+          if (default_port(url.scheme_) != port) url.port_ = port;
+        }
+        state = State::path_start;
+        p = stop - 1;
         break;
+      }
 
       case State::file:
         url.scheme_ = "file";
@@ -449,7 +484,7 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
             url.host_kind_ = HostKind::empty;
             state = State::path_start;
           } else {
-            if (!set_host(url, buffer, true)) return std::nullopt;
+            if (!set_host(url, buffer, true)) return failure();
             buffer.clear();
             state = State::path_start;
           }
@@ -459,6 +494,11 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
         break;
 
       case State::path_start:
+        if (url.path_.capacity() < static_cast<size_t>(n - p)) {
+          ptrdiff_t stop = p;
+          while (stop < n && input[stop] != '?' && input[stop] != '#') ++stop;
+          url.path_.reserve(static_cast<size_t>(stop - p) + 1);
+        }
         if (url.special_) {
           state = State::path;
           if (c != '/' && c != '\\') --p;
@@ -497,6 +537,12 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
             url.has_fragment_ = true;
             state = State::fragment;
           }
+        } else if (const size_t len = run_length([&](unsigned char b) {
+                     return b != '/' && !(url.special_ && b == '\\') &&
+                            !detail::in_encode_set(b, detail::path_set);  // holds ? and #
+                   });
+                   len > 1) {
+          take_run(buffer, len);
         } else {
           append_encoded(buffer, static_cast<unsigned char>(c), detail::path_set);
         }
@@ -518,24 +564,46 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
           } else {
             url.path_.push_back(' ');
           }
+        } else if (const size_t len = run_length([](unsigned char b) {
+                     return b != '?' && b != '#' && b != ' ' &&
+                            !detail::in_encode_set(b, detail::c0_control_set);
+                   });
+                   len > 1) {
+          take_run(url.path_, len);
         } else if (c != eof) {
           append_encoded(url.path_, static_cast<unsigned char>(c), detail::c0_control_set);
         }
         break;
 
       case State::query:
+        if (url.query_.empty() && url.query_.capacity() < static_cast<size_t>(n - p)) {
+          url.query_.reserve(static_cast<size_t>(n - p));
+        }
         if (c == '#') {
           url.has_fragment_ = true;
           state = State::fragment;
         } else if (c != eof) {
-          append_encoded(url.query_, static_cast<unsigned char>(c),
-                         url.special_ ? detail::special_query_set : detail::query_set);
+          const auto set = url.special_ ? detail::special_query_set : detail::query_set;
+          const size_t len = run_length([set](unsigned char b) {
+            return b != '#' && !detail::in_encode_set(b, set);
+          });
+          if (len > 1) {
+            take_run(url.query_, len);
+          } else {
+            append_encoded(url.query_, static_cast<unsigned char>(c), set);
+          }
         }
         break;
 
       case State::fragment:
         if (c != eof) {
-          append_encoded(url.fragment_, static_cast<unsigned char>(c), detail::fragment_set);
+          const size_t len = run_length(
+              [](unsigned char b) { return !detail::in_encode_set(b, detail::fragment_set); });
+          if (len > 1) {
+            take_run(url.fragment_, len);
+          } else {
+            append_encoded(url.fragment_, static_cast<unsigned char>(c), detail::fragment_set);
+          }
         }
         break;
     }
@@ -543,7 +611,7 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
     if (p >= n) break;
     ++p;
   }
-  return url;
+  return result;
 }
 
 std::optional<Url> parse(std::string_view input, const Url* base) {

@@ -63,12 +63,10 @@ bool decode(std::string_view in, Emit&& emit) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view in) {
-  for (char ch : in) {
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      return decode(in, [](std::string_view) {});
-    }
-  }
-  return true;
+  // ASCII is the common case: OR the bytes together (vectorises) first.
+  unsigned char any = 0;
+  for (char ch : in) any |= static_cast<unsigned char>(ch);
+  return any < 0x80 || decode(in, [](std::string_view) {});
 }
 
 std::string repair_utf8(std::string_view in) {
