@@ -9,11 +9,12 @@
 #include "core/commands/services.hpp"
 #include "core/store/store.hpp"
 #include "core/url/url.hpp"
+#include "host/config.hpp"
 #include "host/web_host.hpp"
 
 namespace brindle::host {
 
-inline constexpr std::string_view kProductName = "Brindle";
+using config::kProductName;
 
 // The "page" event's payload: {"url", "host", "loading"}.
 Json page_report(const url::Url& address, bool loading);

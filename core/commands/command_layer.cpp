@@ -88,16 +88,22 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
        }},
       {"add_site", {{"pin", string}, {"name", string}, {"address", string}}, now,
        [this](const DecodedArgs& a) {
-         std::lock_guard hold(shared_.lock);
-         const sites::Added added =
-             sites::add_site(shared_.store, a.text(0), a.text(1), a.text(2), clock_);
+         sites::Added added;
+         {
+           std::lock_guard hold(shared_.lock);
+           added = sites::add_site(shared_.store, a.text(0), a.text(1), a.text(2), clock_);
+         }
+         // A failed save still changed the list in memory.
+         if (added.site || added.error == errors::save_failed) notify_sites_changed();
          return added.site ? Answer::success(site_json(*added.site))
                            : Answer::failure(added.error);
        }},
       {"remove_site", {{"pin", string}, {"domain", string}}, now,
        [this](const DecodedArgs& a) {
-         return with_store(
+         Answer answer = with_store(
              [&](Store& s) { return sites::remove_site(s, a.text(0), a.text(1), clock_); });
+         if (answer.ok || answer.error() == errors::save_failed) notify_sites_changed();
+         return answer;
        }},
       {"set_language", {{"pin", string}, {"language", string_or_null}}, now,
        [this](const DecodedArgs& a) {
@@ -141,6 +147,10 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
          return services_.updater ? services_.updater->install_update() : unavailable("updating");
        }},
   };
+}
+
+void CommandLayer::notify_sites_changed() {
+  if (services_.sites_changed) services_.sites_changed();
 }
 
 std::vector<std::string_view> CommandLayer::command_names() const {

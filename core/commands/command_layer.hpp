@@ -31,6 +31,8 @@ class CommandLayer {
     UrlOpener* opener = nullptr;
     Updater* updater = nullptr;
     TaskPool* tasks = nullptr;  // without one, task commands run at once
+    // Told after add_site or remove_site changed the saved sites.
+    std::function<void()> sites_changed;
   };
 
   CommandLayer(SharedStore& shared, Services services, pin::Clock clock = pin::system_clock());
@@ -58,6 +60,7 @@ class CommandLayer {
   };
 
   std::vector<Command> table();
+  void notify_sites_changed();
   Answer with_store(const std::function<std::optional<std::string_view>(Store&)>& body);
 
   SharedStore& shared_;

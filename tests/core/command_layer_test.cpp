@@ -42,7 +42,7 @@ class CommandLayerTest : public ::testing::Test {
   testing::FakeClock clock;
   SharedStore shared;
   HeldTasks tasks;
-  CommandLayer layer{shared, {nullptr, nullptr, nullptr, &tasks}, clock.clock()};
+  CommandLayer layer{shared, {nullptr, nullptr, nullptr, &tasks, {}}, clock.clock()};
 };
 
 TEST_F(CommandLayerTest, TableHoldsTheThirteenCommands) {

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   brindle::host::NavigationGuard guard(shared, window, queue);
 
   std::chrono::steady_clock::duration offset{};
-  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue}, [&offset] {
+  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}}, [&offset] {
     return std::chrono::steady_clock::now() + offset;
   });
 

@@ -1,0 +1,183 @@
+#include "host/gtk/app.hpp"
+
+#include <iostream>
+
+#include "core/store/settings_file.hpp"
+#include "core/store/settings_path.hpp"
+#include "host/config.hpp"
+#include "host/gtk/asset_scheme.hpp"
+#include "host/gtk/bridge.hpp"
+#include "host/gtk/tasks.hpp"
+#include "host/layout.hpp"
+
+namespace brindle::host::gtk {
+
+namespace {
+
+constexpr int kWidth = 1100;
+constexpr int kHeight = 760;
+constexpr int kMinWidth = 360;
+constexpr int kMinHeight = 520;
+
+// Opens the maker's page with the desktop's default browser.
+class DesktopOpener : public UrlOpener {
+ public:
+  Answer open_sandpiper() override {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(std::string(config::kMakerUrl).c_str(), nullptr,
+                                          &error)) {
+      return Answer::success();
+    }
+    std::string text = error != nullptr ? error->message : "the browser could not be opened";
+    if (error != nullptr) g_error_free(error);
+    return Answer::failure(text);
+  }
+};
+
+// Base folders for the engine's own data, by the XDG rules.
+std::string xdg_folder(const char* variable, const char* fallback_under_home) {
+  const char* value = g_getenv(variable);
+  if (value != nullptr && g_path_is_absolute(value)) {
+    return std::string(value) + "/" + std::string(config::kIdentifier);
+  }
+  return std::string(g_get_home_dir()) + "/" + fallback_under_home + "/" +
+         std::string(config::kIdentifier);
+}
+
+WebKitUserContentManager* content_manager_with_click_script() {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  WebKitUserScript* script = link_click_script();
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  return manager;
+}
+
+WebKitWebView* new_view(WebKitWebContext* context, WebKitNetworkSession* session,
+                        WebKitUserContentManager* manager) {
+  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                      "network-session", session, "user-content-manager", manager,
+                                      nullptr));
+}
+
+}  // namespace
+
+void report_start_failure(const std::string& reason) {
+  std::cerr << config::kProductName << " could not start: " << reason << std::endl;
+}
+
+App::App(AppHooks hooks) : hooks_(std::move(hooks)) {}
+
+App::~App() { delete bridge_; }
+
+std::optional<std::string> App::set_up(GtkApplication* app) {
+  // 1. Settings, before anything can call a command or judge a navigation.
+  const auto folder = settings_folder();
+  if (!folder) return "the settings folder cannot be determined (set HOME or XDG_CONFIG_HOME)";
+  shared_.store.path = settings_file_in(*folder);
+  shared_.store.data = load_settings(shared_.store.path);
+
+  gtk_host_ = std::make_unique<GtkWebHost>();
+  host_ = hooks_.wrap_host ? hooks_.wrap_host(*gtk_host_) : gtk_host_.get();
+  update_tasks_ = std::make_unique<ThreadTasks>();
+  main_loop_tasks_ = std::make_unique<MainLoopTasks>();
+  guard_ = std::make_unique<NavigationGuard>(shared_, *host_, *main_loop_tasks_);
+  opener_ = std::make_unique<DesktopOpener>();
+  if (hooks_.make_updater) updater_ = hooks_.make_updater();
+
+  // The engine's data folder keeps cookies and local storage between runs.
+  const std::string data = xdg_folder("XDG_DATA_HOME", ".local/share") + "/webkit";
+  const std::string cache = xdg_folder("XDG_CACHE_HOME", ".cache") + "/webkit";
+  WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+  // Sign-ins of the child's sites last from one run to the next.
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                               (data + "/cookies.sqlite").c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  // 2. The window.
+  gtk_host_->create_window(app, std::string(config::kProductName), kWidth, kHeight, kMinWidth,
+                           kMinHeight);
+
+  // 3. The interface view, on a web context of its own that alone knows our
+  // scheme, with the bridge on its own content manager.
+  WebKitWebContext* ui_context = webkit_web_context_new();
+  register_asset_scheme(ui_context, &interface_view_);
+  WebKitUserContentManager* ui_manager = content_manager_with_click_script();
+  interface_view_ = new_view(ui_context, session, ui_manager);
+
+  // 4. The content view: another context, no bridge, the guard's hooks.
+  WebKitWebContext* content_context = webkit_web_context_new();
+  WebKitUserContentManager* content_manager = content_manager_with_click_script();
+  WebKitWebView* content_view = new_view(content_context, session, content_manager);
+  apply_content_settings(content_view);
+  content_ = std::make_unique<ContentView>(shared_, *guard_, content_manager, cache + "/rules");
+  content_->attach(content_view, session);
+
+  commands_ = std::make_unique<CommandLayer>(
+      shared_,
+      CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
+                             [this] { content_->refresh_rules(); }});
+  bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_};
+  install_bridge(ui_manager, bridge_);
+
+  g_object_unref(ui_context);
+  g_object_unref(content_context);
+  g_object_unref(ui_manager);
+  g_object_unref(content_manager);
+  g_object_unref(session);
+
+  // 5. Place both views and lay them out.
+  std::string error;
+  const auto inner = host_->inner_size(kWindowLabel, error);
+  if (!inner) return error;
+  const Size size{inner->physical.width / inner->scale, inner->physical.height / inner->scale};
+  gtk_host_->add_view(std::string(kInterfaceView), interface_view_, {0, 0}, size);
+  gtk_host_->add_view(std::string(kContentView), content_view, {0, kToolbarHeight}, size);
+  if (Status failed = layout_views(*host_)) return *failed;
+  content_->refresh_rules();
+  webkit_web_view_load_uri(interface_view_, kInterfaceStart);
+  webkit_web_view_load_uri(content_view, "about:blank");
+
+  // 6. Lay out again on every change of size or scale factor.
+  view_box_on_resize(gtk_host_->box(), [this] { layout_views(*host_); });
+  g_signal_connect_swapped(gtk_host_->window(), "notify::scale-factor",
+                           G_CALLBACK(+[](App* self) { layout_views(*self->host_); }), this);
+
+  gtk_window_present(gtk_host_->window());
+  return std::nullopt;
+}
+
+void App::on_activate(GtkApplication* app, gpointer data) {
+  auto* self = static_cast<App*>(data);
+  if (self->gtk_host_) return;  // activated again: one window only
+  if (auto failed = self->set_up(app)) {
+    self->failure_ = *failed;
+    if (self->gtk_host_ && self->gtk_host_->window() != nullptr) {
+      gtk_window_destroy(self->gtk_host_->window());
+    }
+    g_application_quit(G_APPLICATION(app));
+    return;
+  }
+  if (self->hooks_.on_ready) self->hooks_.on_ready(*self);
+}
+
+int App::run(int argc, char** argv) {
+  if (!gtk_init_check()) {
+    report_start_failure("no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
+    return 1;
+  }
+  // No single-instance bus name: a second copy simply starts too.
+  GtkApplication* app = gtk_application_new(std::string(config::kIdentifier).c_str(),
+                                            G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(on_activate), this);
+  // The program takes no options or files of its own.
+  (void)argc;
+  int status = g_application_run(G_APPLICATION(app), 1, argv);
+  g_object_unref(app);
+  if (!failure_.empty()) {
+    report_start_failure(failure_);
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace brindle::host::gtk

@@ -1,0 +1,60 @@
+#pragma once
+// The web-view host on GTK 4 and WebKitGTK 6.0: one window holding labelled
+// web views in a view box.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <map>
+#include <string>
+
+#include "host/gtk/view_box.hpp"
+#include "host/web_host.hpp"
+
+namespace brindle::host::gtk {
+
+class GtkWebHost : public WebHost {
+ public:
+  GtkWebHost();
+  ~GtkWebHost() override;
+  GtkWebHost(const GtkWebHost&) = delete;
+  GtkWebHost& operator=(const GtkWebHost&) = delete;
+
+  // Set-up: the window with its title, inner size and minimum size.
+  void create_window(GtkApplication* app, const std::string& title, int width, int height,
+                     int min_width, int min_height);
+  // Adds a view under a label at a logical position and size.
+  void add_view(const std::string& label, WebKitWebView* view, Point at, Size size);
+
+  GtkWindow* window() const { return window_; }
+  BrindleViewBox* box() const { return box_; }
+  WebKitWebView* view(std::string_view label) const;
+
+  bool has_window(std::string_view window) override;
+  bool has_view(std::string_view view) override;
+  std::optional<InnerSize> inner_size(std::string_view window, std::string& error) override;
+  Status set_view_position(std::string_view view, Point at) override;
+  Status set_view_size(std::string_view view, Size size) override;
+  Status set_view_visible(std::string_view view, bool visible) override;
+  Status navigate(std::string_view view, const std::string& address) override;
+  Status evaluate_script(std::string_view view, const std::string& script) override;
+  Status set_title(std::string_view window, const std::string& title) override;
+  Status emit_to_interface(std::string_view event, const Json& payload) override;
+  Status set_theme(std::string_view window, Theme theme) override;
+
+ private:
+  struct Placed {
+    WebKitWebView* view = nullptr;
+    Point at;
+    Size size;
+  };
+  Placed* find(std::string_view label);
+  void place(Placed& p);
+
+  GtkWindow* window_ = nullptr;
+  BrindleViewBox* box_ = nullptr;
+  std::map<std::string, Placed, std::less<>> views_;
+  gboolean system_prefers_dark_ = FALSE;
+};
+
+}  // namespace brindle::host::gtk

@@ -1,0 +1,169 @@
+// brindle-e2e: the real program with a control channel on standard input and
+// output, for the end-to-end tests only. It is never installed.
+//
+// One JSON request per line, one JSON answer per line, each carrying the
+// request's "id":
+//   {"op": "js", "view": "ui"|"content", "body": "return ..."}   runs an async
+//        function body in the view and answers its value (promises awaited)
+//   {"op": "state"}    title, each view's bounds, visibility and address
+//   {"op": "events"}   the events sent to the interface since the last ask
+//   {"op": "quit"}     closes the window
+
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "host/gtk/app.hpp"
+#include "host/layout.hpp"
+
+namespace {
+
+using brindle::Json;
+using namespace brindle::host;
+
+// Passes every call through and keeps the events sent to the interface.
+class EventLog : public WebHost {
+ public:
+  explicit EventLog(WebHost& real) : real_(real) {}
+  Json events = Json::array();
+
+  bool has_window(std::string_view w) override { return real_.has_window(w); }
+  bool has_view(std::string_view v) override { return real_.has_view(v); }
+  std::optional<InnerSize> inner_size(std::string_view w, std::string& e) override {
+    return real_.inner_size(w, e);
+  }
+  Status set_view_position(std::string_view v, Point p) override { return real_.set_view_position(v, p); }
+  Status set_view_size(std::string_view v, Size s) override { return real_.set_view_size(v, s); }
+  Status set_view_visible(std::string_view v, bool b) override { return real_.set_view_visible(v, b); }
+  Status navigate(std::string_view v, const std::string& a) override { return real_.navigate(v, a); }
+  Status evaluate_script(std::string_view v, const std::string& s) override {
+    return real_.evaluate_script(v, s);
+  }
+  Status set_title(std::string_view w, const std::string& t) override { return real_.set_title(w, t); }
+  Status emit_to_interface(std::string_view event, const Json& payload) override {
+    events.push_back(Json::array({std::string(event), payload}));
+    return real_.emit_to_interface(event, payload);
+  }
+  Status set_theme(std::string_view w, Theme t) override { return real_.set_theme(w, t); }
+
+ private:
+  WebHost& real_;
+};
+
+struct Control {
+  gtk::App* app = nullptr;
+  EventLog* log = nullptr;
+  std::string buffer;
+};
+
+void answer(const Json& id, Json body) {
+  body["id"] = id;
+  std::cout << body.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+}
+
+Json view_state(gtk::GtkWebHost& host, std::string_view label) {
+  WebKitWebView* view = host.view(label);
+  if (view == nullptr) return nullptr;
+  GtkWidget* w = GTK_WIDGET(view);
+  graphene_rect_t bounds{};
+  const bool placed = gtk_widget_compute_bounds(w, GTK_WIDGET(host.window()), &bounds);
+  const char* uri = webkit_web_view_get_uri(view);
+  return {{"visible", gtk_widget_get_visible(w) != 0},
+          {"x", placed ? bounds.origin.x : -1},
+          {"y", placed ? bounds.origin.y : -1},
+          {"width", gtk_widget_get_width(w)},
+          {"height", gtk_widget_get_height(w)},
+          {"uri", uri != nullptr ? uri : ""}};
+}
+
+void handle(Control& c, const std::string& line) {
+  const Json request = Json::parse(line, nullptr, false);
+  if (request.is_discarded() || !request.is_object()) return;
+  const Json id = request.value("id", Json());
+  const std::string op = request.value("op", "");
+  gtk::GtkWebHost& host = c.app->window();
+  if (op == "state") {
+    const char* title = host.window() ? gtk_window_get_title(host.window()) : nullptr;
+    answer(id, {{"ok",
+                 {{"title", title != nullptr ? title : ""},
+                  {"interface_full", interface_full().load()},
+                  {"ui", view_state(host, kInterfaceView)},
+                  {"content", view_state(host, kContentView)}}}});
+  } else if (op == "events") {
+    answer(id, {{"ok", std::exchange(c.log->events, Json::array())}});
+  } else if (op == "quit") {
+    answer(id, {{"ok", nullptr}});
+    if (host.window()) gtk_window_destroy(host.window());
+  } else if (op == "js") {
+    WebKitWebView* view = host.view(request.value("view", ""));
+    if (view == nullptr) {
+      answer(id, {{"err", "no such view"}});
+      return;
+    }
+    const std::string body = request.value("body", "");
+    auto* held = new Json(id);
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Json> id_ptr(static_cast<Json*>(data));
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            answer(*id_ptr, {{"err", error != nullptr ? error->message : "failed"}});
+            if (error != nullptr) g_error_free(error);
+            return;
+          }
+          Json out;
+          if (!jsc_value_is_undefined(value)) {
+            char* text = jsc_value_to_json(value, 0);
+            out = text != nullptr ? Json::parse(text, nullptr, false) : Json();
+            g_free(text);
+          }
+          g_object_unref(value);
+          answer(*id_ptr, {{"ok", out}});
+        },
+        held);
+  } else {
+    answer(id, {{"err", "unknown op"}});
+  }
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  auto* c = static_cast<Control*>(data);
+  if ((condition & (G_IO_HUP | G_IO_ERR)) != 0 && (condition & G_IO_IN) == 0) {
+    if (c->app->window().window()) gtk_window_destroy(c->app->window().window());
+    return G_SOURCE_REMOVE;
+  }
+  gchar* line = nullptr;
+  gsize length = 0;
+  const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+  if (status == G_IO_STATUS_NORMAL && line != nullptr) handle(*c, line);
+  g_free(line);
+  if (status == G_IO_STATUS_EOF) {
+    if (c->app->window().window()) gtk_window_destroy(c->app->window().window());
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static Control control;
+  gtk::AppHooks hooks;
+  hooks.wrap_host = [](WebHost& real) -> WebHost* {
+    control.log = new EventLog(real);
+    return control.log;
+  };
+  hooks.on_ready = [](gtk::App& app) {
+    control.app = &app;
+    GIOChannel* channel = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input,
+                   &control);
+    std::cout << Json({{"ready", true}}).dump() << std::endl;
+  };
+  gtk::App app(hooks);
+  return app.run(argc, argv);
+}

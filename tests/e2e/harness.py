@@ -1,0 +1,174 @@
+"""Pieces for driving the real program under Xvfb: a display, local web
+servers that log every request, and the control channel of brindle-e2e."""
+
+import http.server
+import json
+import os
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+
+def free_display():
+    for n in range(90, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+class Display:
+    def __init__(self, width=1280, height=900):
+        self.number = free_display()
+        self.name = f":{self.number}"
+        self.proc = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
+            if time.time() > deadline or self.proc.poll() is not None:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.05)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=True)
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class Site:
+    """A web server on one loopback address. `pages` maps a path to
+    (status, headers, body); every request is logged."""
+
+    def __init__(self, address, pages):
+        self.pages = pages
+        self.requests = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def respond(self):
+                site.requests.append((self.command, self.path))
+                path = self.path.split("?")[0]
+                status, headers, body = site.pages.get(path, (404, {}, "not here"))
+                if callable(body):
+                    body = body()
+                data = body.encode() if isinstance(body, str) else body
+                self.send_response(status)
+                headers = {"Content-Type": "text/html; charset=utf-8", **headers}
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = respond
+            do_POST = respond
+
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                pass  # a refused download hangs up mid-answer; that is expected
+
+        self.server = Server((address, 0), Handler)
+        self.origin = f"http://{address}:{self.server.server_port}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+class Program:
+    """brindle-e2e with a fresh home folder."""
+
+    def __init__(self, binary, display, home=None):
+        self.home = home or tempfile.mkdtemp(prefix="brindle-e2e-")
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": self.home,
+            "DISPLAY": display.name,
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
+            "GTK_A11Y": "none",
+            "NO_AT_BRIDGE": "1",
+            "LANG": "C.UTF-8",
+        }
+        # As root, WebKit's sandbox can leave /.flatpak-info behind, after
+        # which WebKit believes it runs inside Flatpak and hangs. Tests only.
+        if os.geteuid() == 0 or os.environ.get("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"):
+            env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+        self.started = time.time()
+        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
+        self.next_id = 0
+        line = self._readline(30)
+        if json.loads(line) != {"ready": True}:
+            raise RuntimeError(f"program did not start: {line!r}")
+
+    def _readline(self, timeout):
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        if not ready:
+            raise TimeoutError("no answer from the program")
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError("program ended: " + self.proc.stderr.read())
+        return line
+
+    def request(self, op, timeout=20, **fields):
+        self.next_id += 1
+        self.proc.stdin.write(json.dumps({"id": self.next_id, "op": op, **fields}) + "\n")
+        self.proc.stdin.flush()
+        while True:
+            answer = json.loads(self._readline(timeout))
+            if answer.get("id") == self.next_id:
+                if "err" in answer:
+                    raise RuntimeError(f"{op} failed: {answer['err']}")
+                return answer["ok"]
+
+    def js(self, view, body, timeout=20):
+        return self.request("js", timeout=timeout, view=view, body=body)
+
+    def call(self, command, **args):
+        """A command through the real bridge, from the interface page."""
+        body = ("try { return {ok: await window.webkit.messageHandlers.brindle.postMessage("
+                f"{{kind: 'invoke', command: {json.dumps(command)}, args: {json.dumps(args)}}})}}; }}"
+                " catch (e) { return {err: e.message}; }")
+        return self.js("ui", body)
+
+    def state(self):
+        return self.request("state")
+
+    def events(self):
+        return self.request("events")
+
+    def quit(self):
+        try:
+            self.request("quit", timeout=5)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def remove_home(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def wait_for(predicate, timeout=8, step=0.1):
+    deadline = time.time() + timeout
+    while True:
+        value = predicate()
+        if value or time.time() > deadline:
+            return value
+        time.sleep(step)

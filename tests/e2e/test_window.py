@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""The real program in a real window: the content view must stay inside the
+saved sites whatever a page tries, the interface hears "page" and "blocked",
+the title follows, nothing is downloaded.
+
+Usage: test_window.py BRINDLE_E2E_BINARY SCREENSHOT_FOLDER"""
+
+import glob
+import json
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Display, Program, Site, wait_for  # noqa: E402
+
+BINARY, SHOTS = sys.argv[1], sys.argv[2]
+os.makedirs(SHOTS, exist_ok=True)
+
+if os.path.exists("/.flatpak-info"):
+    sys.exit("/.flatpak-info exists: WebKit would believe it runs in Flatpak; remove it first")
+
+PIN = "2468"
+other_pages = {"/landing": (200, {}, "<h1>Other</h1>"), "/framed": (200, {}, "framed")}
+OTHER = Site("127.0.0.2", other_pages)
+O = OTHER.origin
+
+saved_pages = {
+    "/start": (200, {}, "<title>Start</title><h1>Start</h1><a id=next href='/second'>next</a>"),
+    "/second": (200, {}, "<h1>Second</h1>"),
+    "/links": (200, {}, f"""<h1>Links</h1>
+        <a id=out href='{O}/landing'>out</a>
+        <a id=blank target=_blank href='/second'>blank</a>
+        <a id=plain href='/second'>plain</a>
+        <form id=form method=post action='{O}/landing'><input name=q value=1></form>
+        <a id=download download href='/file.bin'>file</a>
+        <a id=attachment href='/attachment'>attachment</a>"""),
+    "/redirect-out": (302, {"Location": f"{O}/landing"}, ""),
+    "/redirect-in": (302, {"Location": "/second"}, ""),
+    "/meta-out": (200, {}, f"<meta http-equiv=refresh content='0;url={O}/landing'>meta"),
+    "/frame-out": (200, {}, f"<h1>Frames</h1><iframe id=f src='{O}/framed'></iframe>"),
+    "/frame-in": (200, {}, "<h1>Frames</h1><iframe id=f src='/second'></iframe>"),
+    "/frame-top": (200, {}, f"<iframe id=f srcdoc=\"<a id=t target=_top href='{O}/landing'>top</a>\"></iframe>"),
+    "/file.bin": (200, {"Content-Type": "application/octet-stream"}, b"\x00binary"),
+    "/attachment": (200, {"Content-Type": "text/plain", "Content-Disposition": "attachment; filename=a.txt"}, "saved?"),
+}
+SAVED = Site("127.0.0.1", saved_pages)
+S = SAVED.origin
+
+display = Display()
+program = Program(BINARY, display)
+results = []
+
+
+def case(name):
+    def run(fn):
+        try:
+            fn()
+            results.append((name, None))
+        except Exception as e:  # noqa: BLE001
+            results.append((name, f"{e}\n{traceback.format_exc(limit=2)}"))
+        return fn
+    return run
+
+
+def expect(what, got, want):
+    if got != want:
+        raise AssertionError(f"{what}: got {got!r}, want {want!r}")
+
+
+def blocked_events(events):
+    return [p for n, p in events if n == "blocked"]
+
+
+def interface_ready():
+    """Waits until the interface view shows our page (not the empty
+    document that comes before it)."""
+    return wait_for(lambda: program.js("ui", "return location.href") == "brindle://app/index.html", 15)
+
+
+def content_uri():
+    return program.state()["content"]["uri"]
+
+
+def open_saved(path):
+    program.events()
+    expect("open_site", program.call("open_site", url=S + path), {"ok": None})
+    wait_for(lambda: content_uri() == S + path and program.state()["title"] == "127.0.0.1 · Brindle")
+    time.sleep(0.3)
+    program.events()
+
+
+def content_js(body):
+    return program.js("content", body)
+
+
+def expect_blocked(action, report, stays_on):
+    """Runs `action` in the content view; "blocked" must arrive with `report`
+    and the content view must still show `stays_on`."""
+    content_js(action)
+    events = wait_for(lambda: blocked_events(program.events()) or None, timeout=8) or []
+    expect("blocked reports", events[:1], [report])
+    time.sleep(0.5)
+    expect("content stays", content_uri(), stays_on)
+
+
+@case("start-up: the interface covers the window, content hidden at about:blank")
+def _():
+    interface_ready()
+    state = wait_for(lambda: (lambda s: s if s["ui"]["width"] > 0 else None)(program.state()))
+    expect("title", state["title"], "Brindle")
+    expect("ui bounds", (state["ui"]["x"], state["ui"]["y"], state["ui"]["width"], state["ui"]["height"]),
+           (0, 0, 1100, 760))
+    expect("content hidden", state["content"]["visible"], False)
+    expect("content address", state["content"]["uri"], "about:blank")
+    expect("snapshot", program.call("get_state"),
+           {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0}})
+    display.screenshot(os.path.join(SHOTS, "start.png"))
+
+
+@case("bridge: a parent sets a PIN and saves the local site")
+def _():
+    expect("pin", program.call("set_first_pin", pin=PIN), {"ok": None})
+    added = program.call("add_site", pin=PIN, name="", address=S + "/start")
+    expect("site", added, {"ok": {"name": "127", "url": S + "/start", "domain": "127.0.0.1"}})
+    bad = program.js("ui", "try { await window.webkit.messageHandlers.brindle.postMessage({kind: 'nope'}); return 'answered'; } catch (e) { return e.message; }")
+    expect("bad message", bad, "unknown bridge message")
+
+
+@case("open_site: toolbar strip, page reports and title")
+def _():
+    program.events()
+    expect("not saved", program.call("open_site", url=O + "/landing"), {"err": "not_in_list"})
+    expect("about:blank", program.call("open_site", url="about:blank"), {"err": "not_in_list"})
+    expect("open", program.call("open_site", url=S + "/start"), {"ok": None})
+    wait_for(lambda: program.state()["title"] == "127.0.0.1 · Brindle")
+    state = program.state()
+    expect("title", state["title"], "127.0.0.1 · Brindle")
+    expect("interface strip", (state["ui"]["height"], state["content"]["y"], state["content"]["height"],
+                               state["content"]["visible"]), (56, 56, 704, True))
+    pages = [p for n, p in program.events() if n == "page" and p["url"] == S + "/start"]
+    expect("page reports", [p["loading"] for p in pages][-2:], [True, False])
+    expect("page host", pages[-1]["host"], "127.0.0.1")
+    display.screenshot(os.path.join(SHOTS, "toolbar.png"))
+
+
+@case("a link to a site that is not saved")
+def _():
+    open_saved("/links")
+    expect_blocked("document.getElementById('out').click()", "127.0.0.2", S + "/links")
+
+
+@case("a script sets location")
+def _():
+    open_saved("/links")
+    expect_blocked(f"location.href = '{O}/landing'", "127.0.0.2", S + "/links")
+
+
+@case("a form posts elsewhere")
+def _():
+    open_saved("/links")
+    expect_blocked("document.getElementById('form').submit()", "127.0.0.2", S + "/links")
+
+
+@case("meta refresh")
+def _():
+    program.events()
+    program.call("open_site", url=S + "/meta-out")
+    events = wait_for(lambda: blocked_events(program.events()) or None) or []
+    expect("blocked", events[:1], ["127.0.0.2"])
+
+
+@case("an HTTP redirect to the other server")
+def _():
+    program.events()
+    program.call("open_site", url=S + "/redirect-out")
+    events = wait_for(lambda: blocked_events(program.events()) or None) or []
+    expect("blocked", events[:1], ["127.0.0.2"])
+
+
+@case("an HTTP redirect inside the site is followed")
+def _():
+    program.call("open_site", url=S + "/redirect-in")
+    expect("followed", wait_for(lambda: content_uri() == S + "/second"), True)
+
+
+@case("window.open: allowed loads in the content view, refused is reported")
+def _():
+    open_saved("/links")
+    content_js(f"window.open('{S}/second')")
+    expect("loaded in place", wait_for(lambda: content_uri() == S + "/second"), True)
+    open_saved("/links")
+    expect_blocked(f"window.open('{O}/landing')", "127.0.0.2", S + "/links")
+
+
+@case("target _blank and Ctrl-clicks open nothing")
+def _():
+    open_saved("/links")
+    content_js("document.getElementById('blank').click()")
+    content_js("document.getElementById('plain').dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, ctrlKey: true}))")
+    time.sleep(1.5)
+    expect("stayed", content_uri(), S + "/links")
+    expect("no events", [n for n, _ in program.events() if n == "blocked"], [])
+
+
+@case("frames: a refused frame stays empty and silent; an allowed one loads")
+def _():
+    open_saved("/frame-out")
+    time.sleep(1.5)
+    expect("no blocked", blocked_events(program.events()), [])
+    expect("still there", content_uri(), S + "/frame-out")
+    open_saved("/frame-in")
+    loaded = wait_for(lambda: content_js("const d = document.getElementById('f').contentDocument; return d && d.body ? d.body.textContent : ''") == "Second")
+    expect("allowed frame", loaded, True)
+
+
+@case("a frame that targets the top window is refused for the page")
+def _():
+    open_saved("/frame-top")
+    wait_for(lambda: content_js("const d = document.getElementById('f').contentDocument; return !!(d && d.getElementById('t'))"))
+    expect_blocked("document.getElementById('f').contentDocument.getElementById('t').click()",
+                   "127.0.0.2", S + "/frame-top")
+
+
+@case("other schemes are refused")
+def _():
+    for script, report in [("location.href = 'about:blank#top'", "about"),
+                           ("location.href = 'file:///etc/hostname'", None),
+                           ("location.href = URL.createObjectURL(new Blob(['x'], {type: 'text/html'}))", "blob"),
+                           ("location.href = 'data:text/html,hi'", None),
+                           ("location.href = 'mailto:someone@example.org'", "mailto")]:
+        open_saved("/links")
+        content_js(script)
+        time.sleep(1.5)
+        expect(f"stays ({script})", content_uri(), S + "/links")
+        reports = blocked_events(program.events())
+        if report is not None:
+            expect(f"report ({script})", reports[:1], [report])
+
+
+@case("downloads save nothing")
+def _():
+    open_saved("/links")
+    content_js("document.getElementById('download').click()")
+    time.sleep(1)
+    content_js("document.getElementById('attachment').click()")
+    time.sleep(1.5)
+    expect("stays", content_uri(), S + "/links")
+    found = [p for p in glob.glob(os.path.join(program.home, "**", "*"), recursive=True)
+             if os.path.basename(p) in ("file.bin", "a.txt", "attachment")]
+    expect("files", found, [])
+
+
+@case("back to a site removed meanwhile is refused")
+def _():
+    open_saved("/start")
+    content_js("document.getElementById('next').click()")
+    wait_for(lambda: content_uri() == S + "/second")
+    expect("remove", program.call("remove_site", pin=PIN, domain="127.0.0.1"), {"ok": None})
+    time.sleep(0.5)
+    program.events()
+    expect("back", program.call("navigate", action="back"), {"ok": None})
+    events = wait_for(lambda: blocked_events(program.events()) or None) or []
+    expect("blocked", events[:1], ["127.0.0.1"])
+    expect("stays", content_uri(), S + "/second")
+    expect("added again", "ok" in program.call("add_site", pin=PIN, name="", address=S + "/start"), True)
+    time.sleep(0.5)
+
+
+@case("resizing keeps the layout in logical pixels")
+def _():
+    open_saved("/start")
+    wid = os.popen(f"DISPLAY={display.name} xdotool search --onlyvisible --name 'Brindle$' | head -1").read().strip()
+    os.system(f"DISPLAY={display.name} xdotool windowsize {wid} 800 600")
+    ok = wait_for(lambda: (lambda s: (s["ui"]["width"], s["ui"]["height"], s["content"]["height"]))(program.state()) == (800, 56, 544))
+    expect("after resize", ok, True)
+    os.system(f"DISPLAY={display.name} xdotool windowsize {wid} 1100 760")
+    wait_for(lambda: program.state()["ui"]["width"] == 1100)
+
+
+@case("home: about:blank, title Brindle, interface covers the window")
+def _():
+    open_saved("/start")
+    expect("home", program.call("navigate", action="home"), {"ok": None})
+    wait_for(lambda: content_uri() == "about:blank")
+    state = program.state()
+    expect("home state", (state["title"], state["interface_full"], state["content"]["visible"],
+                          state["ui"]["height"], state["content"]["uri"]),
+           ("Brindle", True, False, 760, "about:blank"))
+
+
+@case("the server that is not saved was never contacted")
+def _():
+    expect("requests to 127.0.0.2", OTHER.requests, [])
+
+
+program.quit()
+
+@case("cookies and local storage survive a restart")
+def _():
+    global program
+    program = Program(BINARY, display, home=program.home)
+    interface_ready()
+    program.js("ui", "localStorage.setItem('brindle-theme', 'dark'); return null;")
+    program.call("open_site", url=S + "/start")
+    wait_for(lambda: content_js("return location.href") == S + "/start")
+    content_js("document.cookie = 'kept=yes; max-age=3600'; return null;")
+    time.sleep(0.5)
+    program.quit()
+    program = Program(BINARY, display, home=program.home)
+    interface_ready()
+    expect("local storage", program.js("ui", "return localStorage.getItem('brindle-theme')"), "dark")
+    expect("PIN kept", program.call("check_pin", pin=PIN), {"ok": None})
+    program.call("open_site", url=S + "/start")
+    wait_for(lambda: content_js("return location.href") == S + "/start")
+    expect("cookie", content_js("return document.cookie"), "kept=yes")
+    program.quit()
+
+
+program.remove_home()
+display.close()
+SAVED.close()
+OTHER.close()
+
+failed = [(n, e) for n, e in results if e]
+for name, error in results:
+    print(("ok   " if not error else "FAIL ") + name)
+    if error:
+        print("     " + error.replace("\n", "\n     "))
+print(f"{len(results) - len(failed)} passed, {len(failed)} failed")
+sys.exit(1 if failed else 0)
