@@ -1,5 +1,8 @@
 #include "core/url/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace brindle::url::detail {
 namespace {
 
@@ -63,10 +66,15 @@ bool decode(std::string_view in, Emit&& emit) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view in) {
-  // ASCII is the common case: OR the bytes together (vectorises) first.
-  unsigned char any = 0;
-  for (char ch : in) any |= static_cast<unsigned char>(ch);
-  return any < 0x80 || decode(in, [](std::string_view) {});
+  // Skip the ASCII prefix eight bytes at a time; only the rest is decoded.
+  size_t i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, in.data() + i, 8);
+    if ((w & 0x8080808080808080ULL) != 0) break;
+  }
+  while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+  return i == in.size() || decode(in.substr(i), [](std::string_view) {});
 }
 
 std::string repair_utf8(std::string_view in) {
