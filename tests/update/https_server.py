@@ -1,0 +1,50 @@
+"""A small HTTPS file server for the updater tests, on 127.0.0.1 only.
+
+Serves the files of --root. Two prefixes answer with redirects, for the
+transport tests: /to-http/<path> sends the client to http://127.0.0.1:<port>/<path>
+and /to-https/<path> to the same path over https. Prints the port, then serves
+until killed.
+"""
+import argparse
+import http.server
+import ssl
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    args = parser.parse_args()
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *a, **kw):
+            super().__init__(*a, directory=args.root, **kw)
+
+        def do_GET(self):
+            for prefix, scheme in (("/to-http/", "http"), ("/to-https/", "https")):
+                if self.path.startswith(prefix):
+                    port = self.server.server_address[1]
+                    rest = self.path[len(prefix):]
+                    self.send_response(302)
+                    self.send_header("Location", f"{scheme}://127.0.0.1:{port}/{rest}")
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+            super().do_GET()
+
+        def log_message(self, *a):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    sys.stdout.close()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

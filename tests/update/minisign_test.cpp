@@ -1,0 +1,155 @@
+// Signatures made by the real minisign tool, checked by our verifier.
+#include "update/minisign.hpp"
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace brindle::update {
+namespace {
+
+using namespace test;
+
+std::span<const uint8_t> bytes_of(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// Splits a .minisig file into its four lines.
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::string join(const std::vector<std::string>& l) {
+  std::string text;
+  for (const auto& line : l) text += line + "\n";
+  return text;
+}
+
+// Flips one bit of the Base64 line's decoded byte at offset.
+std::string flip_in_base64(const std::string& line, size_t offset) {
+  std::string raw = *base64_decode(line);
+  raw[offset] = static_cast<char>(raw[offset] ^ 1);
+  return base64_encode(raw);
+}
+
+class Minisign : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    key = make_minisign_key(dir.path(), "first");
+    other = make_minisign_key(dir.path(), "second");
+    write_file(file, message);
+  }
+
+  PublicKey load(const MinisignKey& k) {
+    std::string error;
+    auto parsed = parse_public_key_file(read_file(k.public_file), error);
+    EXPECT_TRUE(parsed) << error;
+    return parsed.value_or(PublicKey{});
+  }
+
+  std::optional<std::string> check(const std::string& sig_text, const MinisignKey& k,
+                                   const std::string& data) {
+    std::string error;
+    auto sig = parse_signature_file(sig_text, error);
+    if (!sig) return "unreadable: " + error;
+    return verify_signature(load(k), *sig, bytes_of(data));
+  }
+
+  TempDir dir;
+  MinisignKey key, other;
+  fs::path file = dir.path() / "package.tar.gz";
+  std::string message = std::string("package bytes\0with a zero", 25);
+};
+
+TEST_F(Minisign, KeyIdIsTheOneTheToolNames) {
+  // The comment line reads "untrusted comment: minisign public key <ID>".
+  std::string comment = lines(read_file(key.public_file))[0];
+  EXPECT_EQ(comment, "untrusted comment: minisign public key " + key_id_text(load(key).key_id));
+}
+
+TEST_F(Minisign, AcceptsBothFormsOfTheTool) {
+  for (bool legacy : {false, true}) {
+    std::string sig_text = minisign_sign(key, file, legacy);
+    std::string error;
+    auto sig = parse_signature_file(sig_text, error);
+    ASSERT_TRUE(sig) << error;
+    EXPECT_EQ(sig->prehashed, !legacy);
+    EXPECT_EQ(sig->trusted_comment, "timestamp:1700000000\tfile:package");
+    EXPECT_EQ(verify_signature(load(key), *sig, bytes_of(message)), std::nullopt);
+    // CRLF line endings, as an editor on another system might leave them.
+    std::string crlf;
+    for (const auto& line : lines(sig_text)) crlf += line + "\r\n";
+    EXPECT_EQ(check(crlf, key, message), std::nullopt) << "legacy=" << legacy;
+  }
+}
+
+TEST_F(Minisign, RejectsEveryTampering) {
+  for (bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy" : "prehashed");
+    auto l = lines(minisign_sign(key, file, legacy));
+    auto with = [&](size_t index, std::string replacement) {
+      auto copy = l;
+      copy[index] = std::move(replacement);
+      return join(copy);
+    };
+    std::string other_id = base64_decode(lines(read_file(other.public_file))[1])->substr(2, 8);
+    std::string raw_sig = *base64_decode(l[1]);
+
+    EXPECT_NE(check(join(l), key, message + "x"), std::nullopt) << "tampered package";
+    EXPECT_NE(check(with(1, flip_in_base64(l[1], 20)), key, message), std::nullopt)
+        << "tampered signature";
+    EXPECT_NE(check(with(2, l[2] + "!"), key, message), std::nullopt) << "tampered comment";
+    EXPECT_NE(check(with(3, flip_in_base64(l[3], 5)), key, message), std::nullopt)
+        << "tampered global signature";
+    EXPECT_NE(check(with(1, base64_encode(raw_sig.replace(2, 8, other_id))), key, message),
+              std::nullopt)
+        << "key id of another key";
+    EXPECT_NE(check(join(l), other, message), std::nullopt) << "checked with another key";
+  }
+  auto other_signed = check(minisign_sign(other, file), key, message);
+  ASSERT_NE(other_signed, std::nullopt);
+  EXPECT_NE(other_signed->find("another key"), std::string::npos) << *other_signed;
+}
+
+TEST_F(Minisign, ExplainsWhatFailed) {
+  auto l = lines(minisign_sign(key, file));
+  l[2] += " (edited)";
+  EXPECT_EQ(check(join(l), key, message),
+            "The trusted comment of the update signature does not match");
+  EXPECT_EQ(check(minisign_sign(key, file), key, "another package"),
+            "The update package does not match its signature");
+}
+
+TEST_F(Minisign, RefusesMalformedFiles) {
+  auto l = lines(minisign_sign(key, file));
+  std::string raw_sig = *base64_decode(l[1]);
+  const std::vector<std::string> bad_signatures = {
+      "",
+      join({l[0], l[1], l[2]}),                                  // no global signature
+      join({"comment: x", l[1], l[2], l[3]}),                    // untrusted prefix missing
+      join({l[0], l[1], "comment: x", l[3]}),                    // trusted prefix missing
+      join({l[0], l[1] + "A", l[2], l[3]}),                      // not Base64
+      join({l[0], l[1].substr(0, l[1].size() - 4), l[2], l[3]}), // too short
+      join({l[0], base64_encode(std::string(raw_sig).replace(0, 2, "Xy")), l[2], l[3]}),
+      join({l[0], l[1], l[2], l[3], "extra"}),
+  };
+  for (const auto& text : bad_signatures) {
+    std::string error;
+    EXPECT_FALSE(parse_signature_file(text, error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  auto k = lines(read_file(key.public_file));
+  std::string raw_key = *base64_decode(k[1]);
+  for (const auto& text : std::vector<std::string>{
+           "", k[1] + "\n", join({"comment", k[1]}), join({k[0], k[1].substr(1)}),
+           join({k[0], base64_encode(raw_key.replace(0, 2, "ED"))})}) {
+    std::string error;
+    EXPECT_FALSE(parse_public_key_file(text, error)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace brindle::update

@@ -1,0 +1,142 @@
+#include "update/minisign.hpp"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace brindle::update {
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+// Lines without their "\n" or "\r\n" ending.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// Only blank lines may follow the expected ones.
+bool rest_is_blank(const std::vector<std::string_view>& lines, size_t from) {
+  for (size_t i = from; i < lines.size(); ++i)
+    if (!lines[i].empty()) return false;
+  return true;
+}
+
+void init_sodium() {
+  // Safe to call from several threads and more than once.
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+}
+
+}  // namespace
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(len);
+  return out;
+}
+
+std::string key_id_text(const KeyId& id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  // minisign shows the id as a little-endian 64-bit number.
+  for (size_t i = id.size(); i-- > 0;) {
+    text += kHex[id[i] >> 4];
+    text += kHex[id[i] & 0xF];
+  }
+  return text;
+}
+
+std::optional<PublicKey> parse_public_key_file(std::string_view text, std::string& error) {
+  auto lines = lines_of(text);
+  if (lines.size() < 2 || !lines[0].starts_with(kUntrustedPrefix) || !rest_is_blank(lines, 2)) {
+    error = "The update key is not a minisign public key";
+    return std::nullopt;
+  }
+  auto raw = base64_decode(lines[1]);
+  if (!raw || raw->size() != 2 + 8 + 32) {
+    error = "The update key is not a minisign public key";
+    return std::nullopt;
+  }
+  if (raw->compare(0, 2, "Ed") != 0) {
+    error = "The update key uses an unsupported algorithm";
+    return std::nullopt;
+  }
+  PublicKey key;
+  std::memcpy(key.key_id.data(), raw->data() + 2, 8);
+  std::memcpy(key.key.data(), raw->data() + 10, 32);
+  return key;
+}
+
+std::optional<Signature> parse_signature_file(std::string_view text, std::string& error) {
+  auto lines = lines_of(text);
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) ||
+      !lines[2].starts_with(kTrustedPrefix) || !rest_is_blank(lines, 4)) {
+    error = "The update signature is not a minisign signature";
+    return std::nullopt;
+  }
+  auto raw = base64_decode(lines[1]);
+  auto global = base64_decode(lines[3]);
+  if (!raw || raw->size() != 2 + 8 + 64 || !global || global->size() != 64) {
+    error = "The update signature is not a minisign signature";
+    return std::nullopt;
+  }
+  Signature sig;
+  if (raw->compare(0, 2, "ED") == 0) {
+    sig.prehashed = true;
+  } else if (raw->compare(0, 2, "Ed") != 0) {
+    error = "The update signature uses an unsupported algorithm";
+    return std::nullopt;
+  }
+  std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
+  std::memcpy(sig.signature.data(), raw->data() + 10, 64);
+  sig.trusted_comment = lines[2].substr(kTrustedPrefix.size());
+  std::memcpy(sig.global_signature.data(), global->data(), 64);
+  return sig;
+}
+
+std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
+                                            std::span<const uint8_t> message) {
+  init_sodium();
+  if (sig.key_id != key.key_id) {
+    return "The update was signed with another key (key id " + key_id_text(sig.key_id) +
+           ", expected " + key_id_text(key.key_id) + ")";
+  }
+  std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
+  const uint8_t* signed_data = message.data();
+  size_t signed_size = message.size();
+  if (sig.prehashed) {
+    crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
+    signed_data = hash.data();
+    signed_size = hash.size();
+  }
+  if (crypto_sign_verify_detached(sig.signature.data(), signed_data, signed_size,
+                                  key.key.data()) != 0)
+    return std::string("The update package does not match its signature");
+
+  std::vector<uint8_t> global_message(sig.signature.begin(), sig.signature.end());
+  global_message.insert(global_message.end(), sig.trusted_comment.begin(),
+                        sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0)
+    return std::string("The trusted comment of the update signature does not match");
+  return std::nullopt;
+}
+
+}  // namespace brindle::update

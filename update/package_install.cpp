@@ -1,0 +1,184 @@
+#include "update/package_install.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+namespace brindle::update {
+namespace fs = std::filesystem;
+namespace {
+
+std::string errno_text(int err) { return std::generic_category().message(err); }
+
+// Member names must stay inside the staging folder: relative, no "..", no
+// empty or "." parts except a leading "./".
+std::optional<fs::path> safe_member_path(std::string_view name) {
+  if (name.starts_with("./")) name.remove_prefix(2);
+  while (name.ends_with('/')) name.remove_suffix(1);
+  if (name.empty() || name.starts_with('/')) return std::nullopt;
+  fs::path path(name);
+  for (const fs::path& part : path)
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+  return path;
+}
+
+// A symbolic link may point only at a relative place inside the package.
+bool safe_link_target(const fs::path& member, std::string_view target) {
+  if (target.empty() || target.starts_with('/')) return false;
+  int depth = 0;
+  for (const fs::path& part : member.parent_path() / fs::path(target)) {
+    if (part == "..") --depth;
+    else if (part != "." && !part.empty()) ++depth;
+    if (depth < 0) return false;
+  }
+  return true;
+}
+
+using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using WriteArchive = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+std::optional<std::string> unpack(std::string_view bytes, const fs::path& into) {
+  ReadArchive in(archive_read_new(), archive_read_free);
+  WriteArchive out(archive_write_disk_new(), archive_write_free);
+  archive_read_support_filter_gzip(in.get());
+  archive_read_support_format_tar(in.get());
+  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                                                ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+    return "The update package is not a .tar.gz archive";
+
+  archive_entry* entry = nullptr;
+  for (;;) {
+    int rc = archive_read_next_header(in.get(), &entry);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc != ARCHIVE_OK) return std::string("The update package is damaged: ") +
+                                 archive_error_string(in.get());
+    const char* raw_name = archive_entry_pathname(entry);
+    std::string name = raw_name ? raw_name : "";
+    auto path = safe_member_path(name);
+    if (!path) return "The update package holds a file outside its folder: " + name;
+    mode_t type = archive_entry_filetype(entry);
+    const char* link = archive_entry_symlink(entry);
+    if (archive_entry_hardlink(entry) ||
+        (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) ||
+        (type == AE_IFLNK && !safe_link_target(*path, link ? link : "")))
+      return "The update package holds an entry that cannot be installed: " + name;
+
+    // Plain permissions only: never set-user-id, never writable by others.
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+    std::string target = (into / *path).string();
+    archive_entry_set_pathname(entry, target.c_str());
+    if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
+      return "Could not write the update's files: " + std::string(archive_error_string(out.get()));
+    if (archive_entry_size(entry) > 0) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      while ((rc = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
+          return "Could not write the update's files: " +
+                 std::string(archive_error_string(out.get()));
+      }
+      if (rc != ARCHIVE_EOF)
+        return std::string("The update package is damaged: ") + archive_error_string(in.get());
+    }
+    if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
+      return "Could not write the update's files: " + std::string(archive_error_string(out.get()));
+  }
+  if (archive_write_close(out.get()) != ARCHIVE_OK)
+    return "Could not write the update's files: " + std::string(archive_error_string(out.get()));
+  return std::nullopt;
+}
+
+bool is_runnable_file(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+// Removes a folder left from an update; a leftover is harmless, so errors
+// are ignored.
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+// Puts staging where root is. The old files end up at the returned path.
+std::optional<std::string> swap_in(const fs::path& staging, const fs::path& root,
+                                   fs::path& old_files) {
+  // One atomic exchange where the file system offers it.
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) == 0) {
+    old_files = staging;
+    return std::nullopt;
+  }
+  if (errno != EINVAL && errno != ENOSYS)
+    return "Could not put the update in place: " + errno_text(errno);
+  // Otherwise two renames, undoing the first if the second fails.
+  old_files = staging.string() + ".old";
+  if (::rename(root.c_str(), old_files.c_str()) != 0)
+    return "Could not put the update in place: " + errno_text(errno);
+  if (::rename(staging.c_str(), root.c_str()) != 0) {
+    int err = errno;
+    ::rename(old_files.c_str(), root.c_str());
+    return "Could not put the update in place: " + errno_text(err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+InstallLayout running_install_layout(const fs::path& program_in_root) {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  fs::path root = exe;
+  for (auto it = program_in_root.begin(); it != program_in_root.end(); ++it)
+    root = root.parent_path();
+  if (root.empty() || root / program_in_root != exe) return {{}, program_in_root};
+  return {root, program_in_root};
+}
+
+std::optional<std::string> install_package(std::string_view archive, const InstallLayout& layout) {
+  std::error_code ec;
+  // Member paths are written below the staging folder's full path, which must
+  // not pass through a symbolic link.
+  fs::path root = layout.root.empty() ? fs::path() : fs::canonical(layout.root, ec);
+  if (ec || !root.is_absolute() || !fs::is_regular_file(root / kInstallMarker, ec))
+    return std::string(
+        "This copy of Brindle is not in a folder of its own and cannot update itself");
+
+  struct stat root_stat {};
+  if (::stat(root.c_str(), &root_stat) != 0)
+    return "Could not read the program's folder: " + errno_text(errno);
+
+  std::string pattern = (root.parent_path() / (root.filename().string() + ".update-XXXXXX"));
+  if (!::mkdtemp(pattern.data()))
+    return "Could not make a folder beside the program's folder: " + errno_text(errno);
+  fs::path staging = pattern;
+
+  auto fail = [&](std::string why) {
+    remove_quietly(staging);
+    return std::optional<std::string>(std::move(why));
+  };
+  if (auto error = unpack(archive, staging)) return fail(*error);
+  if (!is_runnable_file(staging / layout.program) ||
+      !fs::is_regular_file(staging / kInstallMarker, ec))
+    return fail("The update package does not hold the program");
+  if (::chmod(staging.c_str(), root_stat.st_mode & 07777) != 0)
+    return fail("Could not prepare the update's folder: " + errno_text(errno));
+
+  fs::path old_files;
+  if (auto error = swap_in(staging, root, old_files)) return fail(*error);
+  remove_quietly(old_files);
+  return std::nullopt;
+}
+
+}  // namespace brindle::update

@@ -1,0 +1,96 @@
+#pragma once
+// The updater behind check_update and install_update: reads the manifest over
+// HTTPS, offers only a higher version, downloads the package for this
+// platform, checks its minisign signature, swaps it in and restarts.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/commands/services.hpp"
+#include "update/manifest.hpp"
+#include "update/minisign.hpp"
+#include "update/package_install.hpp"
+#include "update/semver.hpp"
+
+namespace brindle::update {
+
+// The name of this build's entry under "platforms" in the manifest.
+std::string_view this_platform();
+
+struct UpdaterSettings {
+  std::string endpoint;         // an https URL whose path is "/latest.json"
+  std::string public_key;       // Base64 of the two-line minisign public-key file
+  std::string running_version;  // the semantic version of this program
+  std::string platform = std::string(this_platform());
+  std::filesystem::path ca_file;  // trusted certificates; empty: the system's
+};
+
+// The settings compiled into this build; nothing at run time changes them.
+UpdaterSettings shipped_settings();
+
+// Starts the installed program in place of this one. Returns only when that
+// failed, with the reason.
+using RestartHook = std::function<std::string(const std::filesystem::path& program)>;
+
+// Executes program with this process's arguments (read from /proc).
+std::string restart_by_exec(const std::filesystem::path& program);
+
+struct BuildUpdater;
+
+// One check or install; every command makes a fresh one with build_updater.
+class UpdateClient {
+ public:
+  struct Check {
+    std::string error;           // empty when the manifest was read
+    std::optional<Offer> offer;  // nullopt: no update offered
+  };
+  Check check() const;
+
+  // The package, downloaded and verified; nullopt with error set otherwise.
+  std::optional<std::string> download(const Offer& offer, std::string& error) const;
+
+ private:
+  friend BuildUpdater build_updater(const UpdaterSettings& settings);
+  UpdateClient() = default;
+
+  std::string endpoint_;
+  PublicKey key_;
+  Version running_;
+  std::string platform_;
+  std::filesystem::path ca_file_;
+};
+
+struct BuildUpdater {
+  std::optional<UpdateClient> client;
+  std::string error;  // "update_failed" or the reason the updater could not be made
+};
+
+// The first step of both commands: "update_failed" when the endpoint does not
+// parse (an empty one included), else an updater or the reason there is none.
+BuildUpdater build_updater(const UpdaterSettings& settings);
+
+class SignedUpdater final : public Updater {
+ public:
+  SignedUpdater(UpdaterSettings settings, InstallLayout layout,
+                RestartHook restart = restart_by_exec);
+
+  Answer check_update() override;
+  Answer install_update() override;
+
+ private:
+  UpdaterSettings settings_;
+  InstallLayout layout_;
+  RestartHook restart_;
+  std::mutex install_mutex_;  // one swap at a time
+};
+
+// The updater of the shipped program: compiled-in settings, the running
+// program's own folder, restart by exec.
+std::unique_ptr<SignedUpdater> make_shipped_updater();
+
+}  // namespace brindle::update
