@@ -14,7 +14,10 @@ case "$mode" in run|test) ;; *) echo "usage: bash tools/dev.sh run|test" >&2; ex
 packages=(
   build-essential cmake pkg-config python3 nodejs
   libargon2-dev nlohmann-json3-dev libicu-dev
-  libgtest-dev libgmock-dev libbenchmark-dev argon2
+  libgtk-4-dev libwebkitgtk-6.0-dev libglib2.0-dev-bin
+  libsodium-dev libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev argon2 minisign openssl
+  xvfb xauth xdotool imagemagick x11-utils chromium
 )
 
 missing=()
@@ -25,6 +28,7 @@ done
 if command -v node >/dev/null; then
   missing=("${missing[@]/nodejs}")
 fi
+command -v npm >/dev/null || missing+=(npm)
 read -r -a missing <<<"${missing[*]}"
 if ((${#missing[@]})); then
   sudo=""
@@ -45,15 +49,6 @@ case "$mode" in
     ctest --output-on-failure -j"$(nproc)"
     ;;
   run)
-    folder="${XDG_CONFIG_HOME:-$HOME/.config}/app.sandpiper.Brindle"
-    cat >&2 <<MSG
-Brindle's window is not built yet. What exists so far is the command layer:
-this starts the headless driver on your settings folder
-  $folder
-Type one JSON request per line, for example
-  {"command": "get_state", "args": {}, "caller": "ui"}
-and end with Ctrl-D.
-MSG
-    exec "$build/tools/headless/brindle-headless" --config-dir "$folder"
+    exec "$build/host/gtk/brindle"
     ;;
 esac

@@ -103,6 +103,10 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   register_asset_scheme(ui_context, &interface_view_);
   WebKitUserContentManager* ui_manager = content_manager_with_click_script();
   interface_view_ = new_view(ui_context, session, ui_manager);
+  // Our page is a calm, static document: drawing it without the GPU
+  // compositor costs nothing visible and saves much memory and start-up time.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(interface_view_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // 4. The content view: another context, no bridge, the guard's hooks.
   WebKitWebContext* content_context = webkit_web_context_new();
@@ -161,6 +165,9 @@ void App::on_activate(GtkApplication* app, gpointer data) {
 }
 
 int App::run(int argc, char** argv) {
+  // GTK only puts two views side by side here; its software renderer does that
+  // without loading a GL stack. The desktop's own choice stays respected.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   if (!gtk_init_check()) {
     report_start_failure("no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
     return 1;

@@ -87,7 +87,7 @@ class Site:
 class Program:
     """brindle-e2e with a fresh home folder."""
 
-    def __init__(self, binary, display, home=None):
+    def __init__(self, binary, display, home=None, extra_env=None):
         self.home = home or tempfile.mkdtemp(prefix="brindle-e2e-")
         env = {
             "PATH": "/usr/bin:/bin",
@@ -106,6 +106,7 @@ class Program:
         # which WebKit believes it runs inside Flatpak and hangs. Tests only.
         if os.geteuid() == 0 or os.environ.get("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"):
             env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+        env.update(extra_env or {})
         self.started = time.time()
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
