@@ -64,6 +64,8 @@ std::optional<std::string> unpack(std::string_view bytes, const fs::path& into) 
                                  archive_error_string(in.get());
     const char* raw_name = archive_entry_pathname(entry);
     std::string name = raw_name ? raw_name : "";
+    // "tar -C dir ." names the folder itself first; the staging folder is it.
+    if (name == "." || name == "./") continue;
     auto path = safe_member_path(name);
     if (!path) return "The update package holds a file outside its folder: " + name;
     mode_t type = archive_entry_filetype(entry);

@@ -301,6 +301,24 @@ TEST_F(Updates, BadPackagesLeaveTheInstallationAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "escaped"));
 }
 
+TEST_F(Updates, ReleaseScriptOutputInstalls) {
+  // What tools/release/make-release.sh packs, signs and describes is what the
+  // updater accepts.
+  fs::path release = dir.path() / "release";
+  write_file(release / "bin/brindle", kNewProgram);
+  fs::permissions(release / "bin/brindle", fs::perms(0755));
+  write_file(release / kInstallMarker, "installed\n");
+  ASSERT_EQ(run({BRINDLE_RELEASE_SCRIPT, "--key", key.secret_file, "--pubkey", key.public_file,
+                 "--base-url", server->url("/"), "--out", served, "--installed", release}),
+            0);
+
+  UpdaterSettings s = settings();
+  s.running_version = "0.0.1";
+  EXPECT_EQ(updater(s)->install_update().error(), "restart hook ran");
+  EXPECT_EQ(restart_status, 3);
+  EXPECT_EQ(read_file(root / "bin/brindle"), kNewProgram);
+}
+
 TEST_F(Updates, InstallNeedsAFolderOfItsOwn) {
   fs::remove(root / kInstallMarker);
   before = snapshot(install_parent);
