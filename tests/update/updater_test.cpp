@@ -105,15 +105,15 @@ TEST_F(Updates, CheckAnswersOnlyAHigherVersion) {
       {"0.1.9", nullptr},
       {"0.2.0-rc.1", nullptr},  // a pre-release of the running version is older
       {"0.2.0+rebuild.1", nullptr},
-      {"0.2.1", {{"version", "0.2.1"}}},
-      {"0.3.0-beta.1", {{"version", "0.3.0-beta.1"}}},
-      {"1.0.0+build.7", {{"version", "1.0.0+build.7"}}},
+      {"0.2.1", Json::parse(R"({"version":"0.2.1"})")},
+      {"0.3.0-beta.1", Json::parse(R"({"version":"0.3.0-beta.1"})")},
+      {"1.0.0+build.7", Json::parse(R"({"version":"1.0.0+build.7"})")},
   };
   for (const Case& c : cases) {
     offer(c.version, server->url("/p.tar.gz"), "unused");
     Answer answer = updater()->check_update();
     EXPECT_TRUE(answer.ok) << c.version << ": " << answer.error();
-    EXPECT_EQ(answer.value, c.answer) << c.version;
+    EXPECT_EQ(answer.value.dump(), c.answer.dump()) << c.version;
   }
 }
 
