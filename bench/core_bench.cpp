@@ -7,6 +7,8 @@
 
 #include "core/commands/command_layer.hpp"
 #include "core/pin/pin_lock.hpp"
+#include "core/sites/page_host.hpp"
+#include "core/url/url.hpp"
 #include "core/store/settings_file.hpp"
 
 namespace {
@@ -68,6 +70,22 @@ void BM_GetState200Sites(benchmark::State& state) {
   benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_GetState200Sites)->Unit(benchmark::kMicrosecond);
+
+// The allow rule over 200 saved sites, for an address that matches none (the
+// whole list is walked) and one that matches the last site.
+void BM_AllowRule200Sites(benchmark::State& state) {
+  const brindle::Data data = two_hundred_sites();
+  const auto refused = brindle::url::parse("https://www.games.example.net/play?level=3");
+  const auto allowed = brindle::url::parse("https://kids.site199.example.org/page");
+  bool any = false;
+  for (auto _ : state) {
+    any ^= brindle::is_allowed(*refused, data.sites);
+    any ^= brindle::is_allowed(*allowed, data.sites);
+  }
+  benchmark::DoNotOptimize(any);
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_AllowRule200Sites)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

@@ -15,7 +15,7 @@ packages=(
   build-essential cmake pkg-config python3 nodejs
   libargon2-dev nlohmann-json3-dev libicu-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libglib2.0-dev-bin
-  libsodium-dev libcurl4-openssl-dev
+  libsodium-dev libcurl4-openssl-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev argon2 minisign openssl
   xvfb xauth xdotool imagemagick x11-utils chromium
 )

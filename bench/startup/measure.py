@@ -104,9 +104,8 @@ def run_brindle(display):
     start = time.monotonic()
     program = Program(os.path.join(BUILD, "tests/e2e/brindle-e2e"), display,
                       extra_env=json.loads(os.environ.get("BRINDLE_BENCH_ENV", "{}")))
-    ok = wait_for(lambda: program.js("ui", "return document.readyState === 'complete' && "
-                                           "location.protocol === 'brindle:'"), 30, step=0.01)
-    seconds = time.monotonic() - start if ok else float("nan")
+    program.wait_loaded()
+    seconds = time.monotonic() - start
     time.sleep(SETTLE)
     memory = pss_mb(program.proc.pid)
     program.quit()

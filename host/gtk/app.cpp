@@ -85,12 +85,12 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   if (hooks_.make_updater) updater_ = hooks_.make_updater();
 
   // The engine's data folder keeps cookies and local storage between runs.
-  const std::string data = xdg_folder("XDG_DATA_HOME", ".local/share") + "/webkit";
+  const std::string data_folder = xdg_folder("XDG_DATA_HOME", ".local/share") + "/webkit";
   const std::string cache = xdg_folder("XDG_CACHE_HOME", ".cache") + "/webkit";
-  WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+  WebKitNetworkSession* session = webkit_network_session_new(data_folder.c_str(), cache.c_str());
   // Sign-ins of the child's sites last from one run to the next.
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
-                                               (data + "/cookies.sqlite").c_str(),
+                                               (data_folder + "/cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   // 2. The window.
@@ -137,9 +137,24 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   gtk_host_->add_view(std::string(kInterfaceView), interface_view_, {0, 0}, size);
   gtk_host_->add_view(std::string(kContentView), content_view, {0, kToolbarHeight}, size);
   if (Status failed = layout_views(*host_)) return *failed;
-  content_->refresh_rules();
   webkit_web_view_load_uri(interface_view_, kInterfaceStart);
-  webkit_web_view_load_uri(content_view, "about:blank");
+  // The hidden content view and its rule list are readied once the
+  // interface page is up, so that the page the parent or child sees first
+  // does not share the start with them. Until the rules are in place the
+  // guard cancels refused addresses itself.
+  g_signal_connect(interface_view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     auto* self = static_cast<App*>(data);
+                     g_signal_handlers_disconnect_by_data(view, data);
+                     self->content_->refresh_rules();
+                     if (WebKitWebView* content = self->gtk_host_->view(kContentView)) {
+                       if (webkit_web_view_get_uri(content) == nullptr) {
+                         webkit_web_view_load_uri(content, "about:blank");
+                       }
+                     }
+                   }),
+                   this);
 
   // 6. Lay out again on every change of size or scale factor.
   view_box_on_resize(gtk_host_->box(), [this] { layout_views(*host_); });

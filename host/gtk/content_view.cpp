@@ -149,7 +149,10 @@ GtkWidget* ContentView::on_create(WebKitWebView*, WebKitNavigationAction* action
 }
 
 void ContentView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  // When a load starts the view may still name the page it is leaving; the
+  // new address is certain once the load commits, so the start is reported
+  // then.
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   auto* self = static_cast<ContentView*>(data);
   if (auto address = parse(webkit_web_view_get_uri(view))) {
     self->guard_.on_content_page_load(*address, event == WEBKIT_LOAD_FINISHED);

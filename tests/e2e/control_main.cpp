@@ -8,6 +8,8 @@
 //   {"op": "state"}    title, each view's bounds, visibility and address
 //   {"op": "events"}   the events sent to the interface since the last ask
 //   {"op": "quit"}     closes the window
+// and it announces, unasked, {"ready": true} once the window exists and
+// {"loaded": true} when the interface page has first finished loading.
 
 #include <gio/gio.h>
 #include <unistd.h>
@@ -163,6 +165,18 @@ int main(int argc, char** argv) {
     g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input,
                    &control);
     std::cout << Json({{"ready", true}}).dump() << std::endl;
+    g_signal_connect(app.window().view(kInterfaceView), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                       static bool told = false;
+                       const char* uri = webkit_web_view_get_uri(view);
+                       if (told || event != WEBKIT_LOAD_FINISHED || uri == nullptr ||
+                           !g_str_has_prefix(uri, "brindle://app/")) {
+                         return;
+                       }
+                       told = true;
+                       std::cout << Json({{"loaded", true}}).dump() << std::endl;
+                     }),
+                     nullptr);
   };
   gtk::App app(hooks);
   return app.run(argc, argv);

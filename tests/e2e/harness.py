@@ -111,6 +111,7 @@ class Program:
         self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
         self.next_id = 0
+        self.loaded = False
         line = self._readline(30)
         if json.loads(line) != {"ready": True}:
             raise RuntimeError(f"program did not start: {line!r}")
@@ -122,7 +123,16 @@ class Program:
         line = self.proc.stdout.readline()
         if not line:
             raise RuntimeError("program ended: " + self.proc.stderr.read())
+        if line.startswith('{"loaded"'):
+            self.loaded = True
         return line
+
+    def wait_loaded(self, timeout=30):
+        """Waits for the program's word that the interface page has loaded."""
+        deadline = time.time() + timeout
+        while not self.loaded:
+            self._readline(max(0.0, deadline - time.time()))
+        return True
 
     def request(self, op, timeout=20, **fields):
         self.next_id += 1

@@ -76,6 +76,7 @@ def blocked_events(events):
 def interface_ready():
     """Waits until the interface view shows our page (not the empty
     document that comes before it)."""
+    program.wait_loaded()
     return wait_for(lambda: program.js("ui", "return location.href") == "brindle://app/index.html", 15)
 
 
