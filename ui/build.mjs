@@ -1,0 +1,63 @@
+// Builds the page into OUTDIR: index.html, assets/* with content-hash names,
+// and brindle-ui.gresource.xml listing every file for glib-compile-resources.
+//   node build.mjs OUTDIR
+import { build } from 'esbuild';
+import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const outdir = path.resolve(process.argv[2] ?? path.join(here, 'dist'));
+const assets = path.join(outdir, 'assets');
+
+export const RESOURCE_PREFIX = '/app/brindle/ui';
+
+// Start clean so no stale hashed file ends up in the resource bundle.
+await rm(assets, { recursive: true, force: true });
+await rm(path.join(outdir, 'index.html'), { force: true });
+await mkdir(assets, { recursive: true });
+
+const result = await build({
+  absWorkingDir: here,
+  entryPoints: [
+    { in: 'src/main.js', out: 'index' },
+    { in: 'src/style.css', out: 'index' },
+  ],
+  bundle: true,
+  format: 'esm',
+  target: ['es2022', 'safari16'],
+  minify: true,
+  legalComments: 'none',
+  outdir: assets,
+  entryNames: '[name]-[hash]',
+  assetNames: '[name]-[hash]',
+  publicPath: '/assets/',
+  loader: { '.woff2': 'file', '.jpg': 'file' },
+  metafile: true,
+  logLevel: 'warning',
+});
+
+const outputs = Object.entries(result.metafile.outputs);
+const named = (entry) => {
+  const found = outputs.find(([, info]) => info.entryPoint === entry);
+  if (!found) throw new Error(`no output for ${entry}`);
+  return '/assets/' + path.basename(found[0]);
+};
+
+const template = await readFile(path.join(here, 'index.html'), 'utf8');
+const html = template.replace('%SCRIPT%', named('src/main.js')).replace('%STYLE%', named('src/style.css'));
+await writeFile(path.join(outdir, 'index.html'), html);
+
+const files = ['index.html', ...(await readdir(assets)).sort().map((name) => `assets/${name}`)];
+const manifest = [
+  '<?xml version="1.0" encoding="UTF-8"?>',
+  '<gresources>',
+  `  <gresource prefix="${RESOURCE_PREFIX}">`,
+  ...files.map((file) => `    <file>${file}</file>`),
+  '  </gresource>',
+  '</gresources>',
+  '',
+].join('\n');
+await writeFile(path.join(outdir, 'brindle-ui.gresource.xml'), manifest);
+
+console.log(`built ${files.length} files into ${outdir}`);

@@ -1,0 +1,76 @@
+// The page's only door to the host: invoke a command, hear an event, set the
+// window theme. The transport is the "brindle" script message handler; the
+// host calls window.__brindleEvent(name, payload) to deliver events.
+
+const listeners = new Map(); // event name -> Set of handlers
+
+function post(message) {
+  const handler = globalThis.window?.webkit?.messageHandlers?.brindle;
+  if (!handler) return Promise.reject('bridge_missing');
+  try {
+    return Promise.resolve(handler.postMessage(message));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+// The host rejects with an Error whose message is the failure string; callers
+// get that string, so error codes compare as plain text.
+function failureOf(error) {
+  return error instanceof Error ? error.message : error;
+}
+
+export function invoke(command, args = {}) {
+  return post({ kind: 'invoke', command, args }).catch((error) => {
+    throw failureOf(error);
+  });
+}
+
+// Handlers receive { event, payload }. Returns the matching unlisten.
+export function listen(name, handler) {
+  if (!listeners.has(name)) listeners.set(name, new Set());
+  listeners.get(name).add(handler);
+  return () => unlisten(name, handler);
+}
+
+export function unlisten(name, handler) {
+  listeners.get(name)?.delete(handler);
+}
+
+function deliver(name, payload) {
+  for (const handler of [...(listeners.get(name) ?? [])]) {
+    // One failing handler must not keep the event from the others.
+    try {
+      handler({ event: name, payload });
+    } catch (error) {
+      console.error(error);
+    }
+  }
+}
+
+export function setWindowTheme(theme) {
+  return post({ kind: 'theme', theme: theme ?? null }).catch((error) => {
+    throw failureOf(error);
+  });
+}
+
+if (globalThis.window) window.__brindleEvent = deliver;
+
+// One wrapper per host command; screens call the host through these only.
+export const api = {
+  getState: () => invoke('get_state'),
+  setFirstPin: (pin) => invoke('set_first_pin', { pin }),
+  checkPin: (pin) => invoke('check_pin', { pin }),
+  changePin: (pin, newPin) => invoke('change_pin', { pin, newPin }),
+  addSite: (pin, name, address) => invoke('add_site', { pin, name, address }),
+  removeSite: (pin, domain) => invoke('remove_site', { pin, domain }),
+  setLanguage: (pin, language) => invoke('set_language', { pin, language }),
+  openSite: (url) => invoke('open_site', { url }),
+  navigate: (action) => invoke('navigate', { action }),
+  showInterface: (full) => invoke('show_interface', { full }),
+  openSandpiper: () => invoke('open_sandpiper'),
+  checkUpdate: () => invoke('check_update'),
+  installUpdate: () => invoke('install_update'),
+  onPage: (handler) => listen('page', (event) => handler(event.payload)),
+  onBlocked: (handler) => listen('blocked', (event) => handler(event.payload)),
+};

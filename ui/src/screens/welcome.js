@@ -1,0 +1,49 @@
+// First start: the parent chooses a PIN.
+import { el } from '../el.js';
+import { tr } from '../i18n.js';
+import { api } from '../bridge.js';
+import { errorText } from '../errors.js';
+import { mark } from '../mark.js';
+import { focusSoon, keepSnapshot, showScreen } from '../app.js';
+import { brandFooter, errorLine, portrait } from './parts.js';
+
+const pinField = (id) =>
+  el('input', { type: 'password', inputmode: 'numeric', autocomplete: 'new-password', maxlength: '8', id, required: true });
+
+export function welcomeScreen() {
+  const first = pinField('pin1');
+  const second = pinField('pin2');
+  const error = errorLine();
+
+  async function submit(event) {
+    event.preventDefault();
+    if (first.value !== second.value) {
+      error.textContent = tr('pinMismatch');
+      return;
+    }
+    const pin = first.value;
+    try {
+      await api.setFirstPin(pin);
+      keepSnapshot(await api.getState());
+      showScreen('manage', { pin });
+    } catch (failure) {
+      error.textContent = await errorText(failure);
+    }
+  }
+
+  const form = el(
+    'form',
+    { class: 'card narrow', onsubmit: submit },
+    el('div', { class: 'logo-row' }, mark(56), el('h1', {}, tr('welcomeTitle'))),
+    el('p', {}, tr('welcomeText')),
+    el('p', {}, tr('welcomePinText')),
+    el('label', { for: 'pin1' }, tr('pinLabel')),
+    first,
+    el('label', { for: 'pin2' }, tr('pinRepeatLabel')),
+    second,
+    error,
+    el('button', { class: 'primary', type: 'submit' }, tr('continue')),
+  );
+  focusSoon(first);
+  return el('main', { class: 'screen center' }, portrait(), form, brandFooter());
+}

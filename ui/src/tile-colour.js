@@ -1,0 +1,20 @@
+// A site's tile colour, fixed by its domain so it never changes between runs.
+export const TILE_PALETTE = [
+  '#40518A', '#4F9A5A', '#5B7DB1', '#7A6A9E', '#3E8A8A', '#B0626B', '#5E6B7A', '#6C8F3E', '#8A5A86',
+];
+
+export function tileColour(domain) {
+  let hash = 0;
+  for (const character of String(domain)) {
+    // Unsigned 32-bit arithmetic: a signed value would pick other colours.
+    hash = (Math.imul(hash, 31) + character.charCodeAt(0)) >>> 0;
+  }
+  return TILE_PALETTE[hash % TILE_PALETTE.length];
+}
+
+// The letter on a tile: the name's first character, upper-cased. A whole code
+// point, so a name starting with an emoji shows it rather than half of it.
+export function tileLetter(name, domain = '') {
+  const [first] = String(name || domain || '');
+  return first ? first.toUpperCase() : '';
+}

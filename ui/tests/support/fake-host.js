@@ -1,0 +1,153 @@
+// A scripted stand-in for the host, injected before the page's own script.
+// It keeps a small state like the real command layer and records every call.
+// Runs inside the page: no imports, no closures over test code.
+export function installFakeHost(config) {
+  const host = {
+    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, ...(config.state ?? {}) },
+    pin: config.pin ?? (config.state?.hasPin ? '1234' : null),
+    wrongInARow: 0,
+    fail: config.fail ?? {}, // command -> failure string, answered every time
+    failOnce: config.failOnce ?? {}, // command -> failure string, answered once
+    update: config.update ?? null,
+    installFails: config.installFails ?? false,
+    hold: new Set(config.hold ?? []), // commands whose answer waits for release(command)
+    held: [],
+    calls: [],
+    themes: [],
+  };
+  window.__host = host;
+  host.callsOf = (command) => host.calls.filter((call) => call.command === command).map((call) => call.args);
+  host.release = (command) => {
+    const waiting = host.held.filter((item) => item.command === command);
+    host.held = host.held.filter((item) => item.command !== command);
+    waiting.forEach((item) => item.run());
+  };
+
+  if (config.languages) {
+    Object.defineProperty(Navigator.prototype, 'languages', { get: () => config.languages });
+    Object.defineProperty(Navigator.prototype, 'language', { get: () => config.languages[0] });
+  }
+  if (config.storage) {
+    for (const [key, value] of Object.entries(config.storage)) localStorage.setItem(key, value);
+  }
+  if (config.brokenStorage) {
+    const refuse = () => {
+      throw new DOMException('denied', 'SecurityError');
+    };
+    Storage.prototype.getItem = refuse;
+    Storage.prototype.setItem = refuse;
+    Storage.prototype.removeItem = refuse;
+  }
+
+  const verify = (pin) => {
+    if (host.state.lockedSeconds > 0) throw 'pin_locked';
+    if (host.pin === null) throw 'pin_not_set';
+    if (pin !== host.pin) {
+      host.wrongInARow += 1;
+      if (host.wrongInARow >= 5) {
+        host.wrongInARow = 0;
+        host.state.lockedSeconds = 60;
+        throw 'pin_locked';
+      }
+      throw 'pin_wrong';
+    }
+    host.wrongInARow = 0;
+  };
+  const pinFormat = (pin) => {
+    if (!/^[0-9]{4,8}$/.test(pin)) throw 'pin_format';
+  };
+
+  const commands = {
+    get_state: () => structuredClone(host.state),
+    set_first_pin: ({ pin }) => {
+      if (host.pin !== null) throw 'pin_already_set';
+      pinFormat(pin);
+      host.pin = pin;
+      host.state.hasPin = true;
+      return null;
+    },
+    check_pin: ({ pin }) => (verify(pin), null),
+    change_pin: ({ pin, newPin }) => {
+      verify(pin);
+      pinFormat(newPin);
+      host.pin = newPin;
+      return null;
+    },
+    add_site: ({ pin, name, address }) => {
+      verify(pin);
+      const trimmed = address.trim();
+      if (trimmed === '') throw 'address_empty';
+      let url;
+      try {
+        url = new URL(/^[a-z]+:/i.test(trimmed) ? trimmed : `https://${trimmed}`);
+      } catch {
+        throw 'address_invalid';
+      }
+      if (!/^https?:$/.test(url.protocol)) throw 'address_not_web';
+      const domain = url.hostname.replace(/^www\./, '');
+      if (!domain.includes('.')) throw 'address_too_broad';
+      if (host.state.sites.some((site) => site.domain === domain)) throw 'site_exists';
+      if (host.state.sites.length >= 200) throw 'too_many_sites';
+      const site = { name: name.trim() || domain, url: url.href, domain };
+      host.state.sites.push(site);
+      return site;
+    },
+    remove_site: ({ pin, domain }) => {
+      verify(pin);
+      host.state.sites = host.state.sites.filter((site) => site.domain !== domain);
+      return null;
+    },
+    set_language: ({ pin, language }) => {
+      verify(pin);
+      host.state.language = language;
+      return null;
+    },
+    open_site: ({ url }) => {
+      if (!host.state.sites.some((site) => url.startsWith(site.url))) throw 'not_in_list';
+      return null;
+    },
+    navigate: () => null,
+    show_interface: () => null,
+    open_sandpiper: () => null,
+    check_update: () => host.update,
+    install_update: () => {
+      if (host.installFails) throw 'Download request failed with status: 404 Not Found';
+      return new Promise(() => {}); // the real host restarts and never answers
+    },
+  };
+
+  window.webkit = {
+    messageHandlers: {
+      brindle: {
+        postMessage(message) {
+          if (message.kind === 'theme') {
+            host.themes.push(message.theme);
+            return Promise.resolve(null);
+          }
+          const { command, args } = message;
+          host.calls.push({ command, args: structuredClone(args) });
+          return new Promise((resolve, reject) => {
+            const run = () => {
+              try {
+                if (command in host.failOnce) {
+                  const failure = host.failOnce[command];
+                  delete host.failOnce[command];
+                  throw failure;
+                }
+                if (command in host.fail) throw host.fail[command];
+                if (!(command in commands)) throw `unknown command ${command}`;
+                Promise.resolve(commands[command](args)).then(resolve, (e) => reject(new Error(e)));
+              } catch (failure) {
+                // The real bridge always rejects with an Error; a bare value
+                // plays a broken transport.
+                reject(typeof failure === 'string' ? new Error(failure) : failure);
+              }
+            };
+            if (host.hold.has(command)) host.held.push({ command, run });
+            else setTimeout(run, 0);
+          });
+        },
+      },
+    },
+  };
+}
