@@ -53,7 +53,11 @@ export function focusSoon(element) {
 export function openTile(site) {
   state.currentPage = { url: site.url, host: site.domain, loading: true };
   showScreen('browsing');
-  api.openSite(site.url).catch(() => showScreen('blocked', { host: site.domain }));
+  api.openSite(site.url).catch(() => {
+    // Nothing was opened, so there is no page to go back to.
+    state.currentPage = null;
+    showScreen('blocked', { host: site.domain });
+  });
 }
 
 export async function goHome() {
