@@ -1,0 +1,165 @@
+// Theme, skin, right to left, the toolbar strip and the window widths.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, startBrowser } from '../support/browser.mjs';
+import { SITES, withPin } from '../support/fixtures.mjs';
+
+let env;
+before(async () => {
+  env = await startBrowser();
+});
+after(() => env?.close());
+
+async function page(config, options) {
+  const p = await openPage(env, config, options);
+  await p.waitForSelector('#app > *');
+  return p;
+}
+const root = (p, name) => p.evaluate((n) => document.documentElement.getAttribute(n), name);
+const box = (p, selector) => p.locator(selector).first().boundingBox();
+
+describe('theme and skin', () => {
+  test('no choice on a dark system: sun button, which stores light', async () => {
+    const p = await page(withPin(), { colorScheme: 'dark' });
+    assert.equal(await root(p, 'data-theme'), 'dark');
+    const button = p.locator('.top-actions button.square');
+    assert.equal(await button.getAttribute('aria-label'), 'Switch to light mode');
+    assert.equal(await button.getAttribute('title'), 'Switch to light mode');
+    await button.click();
+    assert.equal(await root(p, 'data-theme'), 'light');
+    assert.equal(await p.evaluate(() => localStorage.getItem('brindle-theme')), 'light');
+    assert.equal(await p.locator('.top-actions button.square').getAttribute('aria-label'), 'Switch to dark mode');
+    assert.deepEqual(await p.evaluate(() => window.__host.themes), [null, 'light']);
+    await p.closeAll();
+  });
+
+  test('stored values that mean nothing count as no choice', async () => {
+    const p = await page(withPin({ storage: { 'brindle-theme': 'purple', 'brindle-skin': 'neon' } }), { colorScheme: 'dark' });
+    assert.equal(await root(p, 'data-theme'), 'dark');
+    assert.equal(await root(p, 'data-skin'), 'sandpiper');
+    await p.click('button:has-text("Parent")');
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('#theme');
+    assert.equal(await p.evaluate(() => document.getElementById('theme').selectedIndex), 0);
+    assert.equal(await p.locator('.swatch[aria-pressed=true]').innerText(), 'Sandpiper');
+    await p.closeAll();
+  });
+
+  test('a system change is followed only without a stored choice', async () => {
+    const following = await page(withPin());
+    await following.emulateMedia({ colorScheme: 'dark' });
+    await following.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
+    await following.closeAll();
+
+    const fixed = await page(withPin({ storage: { 'brindle-theme': 'light' } }));
+    await fixed.emulateMedia({ colorScheme: 'dark' });
+    await fixed.waitForTimeout(100);
+    assert.equal(await root(fixed, 'data-theme'), 'light');
+    await fixed.closeAll();
+  });
+
+  test('unreadable storage: the system theme, the Sandpiper skin, and no failure', async () => {
+    const p = await page(withPin({ brokenStorage: true }), { colorScheme: 'dark' });
+    assert.equal(await root(p, 'data-theme'), 'dark');
+    assert.equal(await root(p, 'data-skin'), 'sandpiper');
+    await p.click('.top-actions button.square'); // the choice cannot be kept, so nothing changes
+    assert.equal(await root(p, 'data-theme'), 'dark');
+    assert.deepEqual(p.problems, []);
+    await p.closeAll();
+  });
+
+  test('skins and themes recolour through the root attributes', async () => {
+    const p = await page(withPin({ storage: { 'brindle-skin': 'sunrise', 'brindle-theme': 'dark' } }));
+    const navy = () => p.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--navy').trim());
+    assert.equal(await navy(), '#b5654f');
+    await p.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
+    assert.equal(await navy(), '#a4553f');
+    await p.closeAll();
+  });
+});
+
+describe('right to left', () => {
+  test('Arabic and Urdu mirror the page; the others do not', async () => {
+    for (const [languages, dir] of [[['ar-EG'], 'rtl'], [['ur'], 'rtl'], [['fr-CA', 'en'], 'ltr'], [['de-AT'], 'ltr']]) {
+      const p = await page(withPin({ languages }));
+      assert.equal(await root(p, 'dir'), dir, languages[0]);
+      assert.equal(await root(p, 'lang'), languages[0].split('-')[0]);
+      await p.closeAll();
+    }
+  });
+
+  test('in Arabic the arrows turn round and the mark sits at the left end', async () => {
+    const p = await page(withPin({ languages: ['ar'] }));
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', loading: false }));
+    const transform = await p.locator('.icon.flip svg').first().evaluate((svg) => getComputedStyle(svg).transform);
+    assert.equal(transform, 'matrix(-1, 0, 0, 1, 0, 0)');
+    const mark = await box(p, '.tool.mark');
+    const back = await box(p, 'button.tool >> nth=0');
+    assert.ok(mark.x < 20, `mark at ${mark.x}`);
+    assert.ok(back.x > 1000, `back at ${back.x}`);
+    await p.closeAll();
+  });
+});
+
+describe('the toolbar strip', () => {
+  for (const width of [1100, 360]) {
+    test(`is exactly 56 pixels and nothing scrolls or spills (${width} wide)`, async () => {
+      const long = { name: 'Long', url: 'https://a-very-long-host-name-for-a-museum-of-natural-history.example.org/', domain: 'a-very-long-host-name-for-a-museum-of-natural-history.example.org' };
+      const p = await page(withPin({ state: { sites: [long] } }), { width, height: 56 });
+      await p.click('.tile');
+      await p.evaluate((site) => window.__brindleEvent('page', { url: site.url, host: site.domain, loading: false }), long);
+      const m = await p.evaluate(() => {
+        const bar = document.querySelector('.toolbar');
+        return {
+          bar: bar.getBoundingClientRect().height,
+          scroll: document.scrollingElement.scrollHeight,
+          body: document.body.getBoundingClientRect().height,
+          spill: bar.scrollWidth - bar.clientWidth,
+          toolbarOnly: document.body.classList.contains('toolbar-only'),
+        };
+      });
+      assert.deepEqual(m, { bar: 56, scroll: 56, body: 56, spill: 0, toolbarOnly: true });
+      const mark = await box(p, '.tool.mark');
+      assert.ok(mark.x + mark.width <= width, 'the mark button stays inside');
+      await p.closeAll();
+    });
+  }
+});
+
+describe('window widths', () => {
+  const columns = (p) => p.locator('.tile').evaluateAll((ts) => new Set(ts.map((t) => Math.round(t.getBoundingClientRect().left))).size);
+  const many = { state: { sites: [...SITES, ...SITES.map((s) => ({ ...s, domain: `x.${s.domain}` }))] } };
+
+  test('at 560 pixels and below: two columns, smaller letters, no list label', async () => {
+    for (const [width, expected] of [[360, 2], [560, 2]]) {
+      const p = await page(withPin(many), { width, height: 700 });
+      assert.equal(await columns(p), expected);
+      assert.equal((await box(p, '.tile-letter')).width, 52);
+      await p.click('.tile >> nth=0');
+      assert.equal(await p.isVisible('.where .ok'), false);
+      await p.closeAll();
+    }
+    const wide = await page(withPin(many), { width: 561, height: 700 });
+    assert.equal((await box(wide, '.tile-letter')).width, 64);
+    await wide.closeAll();
+  });
+
+  test('the portrait shows from 1000 pixels, beside the tiles and the banner', async () => {
+    const narrow = await page(withPin(), { width: 999, height: 760 });
+    assert.equal(await narrow.isVisible('.portrait'), false);
+    await narrow.closeAll();
+    for (const width of [1000, 1100, 1600]) {
+      const p = await page(withPin({ ...many, update: { version: '0.3.0' } }), { width, height: 760 });
+      await p.waitForSelector('.card.update');
+      const portrait = await box(p, '.portrait');
+      assert.equal(portrait.y, 96);
+      for (const selector of ['.tiles', '.card.update']) {
+        const b = await box(p, selector);
+        assert.ok(b.x + b.width < portrait.x, `${selector} ends before the portrait at ${width}`);
+      }
+      await p.closeAll();
+    }
+  });
+});
