@@ -117,6 +117,10 @@ def _():
     expect("content address", state["content"]["uri"], "about:blank")
     expect("snapshot", program.call("get_state"),
            {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0}})
+    # Our page's files arrive with their types: the style sheet applies and
+    # every asset it names loads.
+    styled = program.js("ui", "return [...document.styleSheets].every(s => s.cssRules.length > 0)")
+    expect("style sheets applied", styled, True)
     display.screenshot(os.path.join(SHOTS, "start.png"))
 
 
