@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/commands/error_codes.hpp"
 #include "core/store/settings_file.hpp"
@@ -131,6 +134,28 @@ TEST_F(CommandLayerTest, SnapshotReportsTheLockOut) {
   EXPECT_EQ(call("get_state").value["lockedSeconds"], 0);
   EXPECT_TRUE(call("check_pin", {{"pin", "1234"}}).ok);
   EXPECT_EQ(call("get_state").value["hasPin"], true);
+}
+
+// A burst of guarded commands from many threads: the lock makes the count
+// exact, so four answer "pin_wrong" and every other one "pin_locked".
+TEST_F(CommandLayerTest, LockOutHoldsUnderConcurrentCalls) {
+  set_pin("1234");
+  std::mutex answers_lock;
+  std::map<std::string, int> answers;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        layer.invoke("check_pin", {{"pin", "0000"}}, "ui", [&](Answer a) {
+          std::lock_guard hold(answers_lock);
+          ++answers[a.error()];
+        });
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answers, (std::map<std::string, int>{{"pin_locked", 16}, {"pin_wrong", 4}}));
+  EXPECT_EQ(call("check_pin", {{"pin", "1234"}}).error(), "pin_locked");
 }
 
 TEST_F(CommandLayerTest, FailedSaveAnswersSaveFailedAndKeepsTheChange) {

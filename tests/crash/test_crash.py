@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Kills a program that keeps saving the settings file at random moments
+(SIGKILL) and checks after every kill that brindle.json is a complete state:
+the last one reported saved, or the one after it - never empty, never torn.
+
+Usage: test_crash.py SAVE_LOOP_BINARY [KILLS]"""
+
+import json
+import os
+import random
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY = sys.argv[1]
+KILLS = int(sys.argv[2]) if len(sys.argv) > 2 else 60
+random.seed(20261215)
+failures = []
+saves = 0
+
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "brindle.json")
+    confirmed = 0
+    for kill in range(KILLS):
+        p = subprocess.Popen([BINARY, path, "100000"], stdout=subprocess.PIPE, text=True)
+        time.sleep(random.uniform(0.005, 0.12))
+        p.send_signal(signal.SIGKILL)
+        out, _ = p.communicate()
+        reported = [int(line) for line in out.split()]
+        if reported:
+            saves += len(reported)
+            confirmed = reported[-1]
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        try:
+            data = json.loads(text)
+            n = len(data["sites"])
+            ok = (list(data) == ["sites", "pin_hash", "language"] and data["pin_hash"]
+                  and [s["domain"] for s in data["sites"]] == [f"site{i}.example" for i in range(n)]
+                  and n in (confirmed, confirmed + 1))
+        except (ValueError, KeyError, TypeError):
+            ok = False
+        if not ok:
+            failures.append(f"after kill {kill}: {len(text)} bytes, confirmed {confirmed}")
+        else:
+            confirmed = n  # the next run starts from what is on disk
+
+print(f"{KILLS} kills during {saves} confirmed saves")
+for f in failures:
+    print("FAIL", f)
+print(f"{KILLS - len(failures)} passed, {len(failures)} failed")
+sys.exit(1 if failures or saves < 1000 else 0)

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the core's libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer:
+#   tools/fuzz/build-fuzzers.sh [output-dir]      (default: /tmp/brindle-fuzz)
+# Run one, e.g.:
+#   $OUT/add_site_fuzz -max_total_time=600 tests/fuzz/corpus/add_site
+# Replay a corpus (what CI does): $OUT/add_site_fuzz -runs=0 tests/fuzz/corpus/add_site
+set -eu
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+OUT=${1:-/tmp/brindle-fuzz}
+CXX=${CXX:-clang++}
+mkdir -p "$OUT"
+FLAGS="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$ROOT"
+CORE="$ROOT/core/url/*.cpp $ROOT/core/text/*.cpp $ROOT/core/store/*.cpp $ROOT/core/pin/*.cpp $ROOT/core/sites/*.cpp $ROOT/core/commands/*.cpp"
+LIBS="$(pkg-config --cflags --libs icu-uc libargon2)"
+for target in url add_site settings arguments; do
+  sources="$ROOT/tests/fuzz/${target}_fuzz.cpp"
+  if [ "$target" = url ]; then
+    # shellcheck disable=SC2086
+    $CXX $FLAGS $ROOT/core/url/*.cpp "$sources" $(pkg-config --cflags --libs icu-uc) -o "$OUT/${target}_fuzz"
+  else
+    # shellcheck disable=SC2086
+    $CXX $FLAGS $CORE "$sources" $LIBS -o "$OUT/${target}_fuzz"
+  fi
+  echo "built $OUT/${target}_fuzz"
+done
