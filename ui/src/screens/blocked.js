@@ -3,6 +3,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { icon } from '../icons.js';
 import { askPin, goHome, showScreen, state } from '../app.js';
+import { domainText } from './parts.js';
 
 export function blockedScreen({ host = '' } = {}) {
   const canGoBack = Boolean(state.currentPage?.host);
@@ -15,7 +16,7 @@ export function blockedScreen({ host = '' } = {}) {
       { class: 'card narrow calm', role: 'alert' },
       el('span', { class: 'big-icon' }, icon('quiet')),
       el('h1', {}, tr('blockedTitle')),
-      el('p', { class: 'blocked-host' }, host),
+      el('p', { class: 'blocked-host' }, domainText(host)),
       el('p', {}, tr('blockedText')),
       el(
         'div',

@@ -7,7 +7,7 @@ import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColour, tileLetter } from '../tile-colour.js';
 import { askPin, openTile, render, showScreen, state } from '../app.js';
-import { brandFooter, portrait } from './parts.js';
+import { brandFooter, domainText, portrait } from './parts.js';
 
 function themeButton() {
   const dark = effectiveTheme() === 'dark';
@@ -52,7 +52,7 @@ export function tile(site) {
     { class: 'tile', onclick: () => openTile(site) },
     el('span', { class: 'tile-letter', style: `background:${tileColour(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
     el('span', { class: 'tile-name' }, site.name),
-    el('span', { class: 'tile-domain' }, site.domain),
+    el('span', { class: 'tile-domain' }, domainText(site.domain)),
   );
 }
 

@@ -8,7 +8,7 @@ import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
 import { tileColour, tileLetter } from '../tile-colour.js';
 import { focusSoon, keepSnapshot, showScreen, state } from '../app.js';
-import { brandFooter, errorLine, statusLine } from './parts.js';
+import { brandFooter, domainText, errorLine, statusLine } from './parts.js';
 
 function sitesCard(pin, address, message) {
   const addressField = el('input', {
@@ -56,7 +56,7 @@ function sitesCard(pin, address, message) {
               'li',
               {},
               el('span', { class: 'tile-letter small', style: `background:${tileColour(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
-              el('span', { class: 'grow' }, el('strong', {}, site.name), el('br'), el('span', { class: 'muted' }, site.domain)),
+              el('span', { class: 'grow' }, el('strong', {}, site.name), el('br'), el('span', { class: 'muted' }, domainText(site.domain))),
               el('button', { class: 'secondary small', onclick: () => remove(site) }, tr('remove')),
             ),
           ),

@@ -17,8 +17,16 @@ export function brandFooter() {
     'footer',
     { class: 'brand' },
     el('p', {}, tr('fromMakers')),
-    el('p', {}, tr('protectPhone'), ' \u2192 ', el('a', { href: '#', onclick: openCompanion }, tr('protectPhoneLink'))),
+    // The arrow points at the link, which sits to the left in right-to-left text.
+    el('p', {}, tr('protectPhone'), document.documentElement.dir === 'rtl' ? ' \u2190 ' : ' \u2192 ', el('a', { href: '#', onclick: openCompanion }, tr('protectPhoneLink'))),
   );
+}
+
+// A domain with a break opportunity after each dot, so a long one wraps at
+// its dots on a narrow screen instead of at any letter.
+export function domainText(domain) {
+  const parts = String(domain).split('.');
+  return parts.flatMap((part, i) => (i < parts.length - 1 ? [`${part}.`, el('wbr')] : [part]));
 }
 
 export function errorLine() {

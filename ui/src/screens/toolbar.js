@@ -19,7 +19,8 @@ function placeIndicator(page) {
     'span',
     { class: 'where', title: page?.url ?? '' },
     el('span', { class: 'dot', 'aria-hidden': 'true' }),
-    el('span', { class: 'host' }, page?.host ?? ''),
+    // Host names read left to right in every language.
+    el('span', { class: 'host', dir: 'ltr' }, page?.host ?? ''),
     el('span', { class: 'ok' }, tr('inYourList')),
   );
 }

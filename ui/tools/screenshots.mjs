@@ -1,0 +1,91 @@
+// Screenshots of every screen, light and dark, in English, German and Arabic,
+// at a desktop and a small window size, for looking over by eye.
+//   node tools/screenshots.mjs OUTDIR [lang,...]
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { openPage, startBrowser } from '../tests/support/browser.mjs';
+import { SITES, withPin } from '../tests/support/fixtures.mjs';
+
+const outdir = path.resolve(process.argv[2] ?? 'screenshots');
+const languages = (process.argv[3] ?? 'en,de,ar').split(',');
+const sizes = [
+  [1100, 760],
+  [360, 520],
+];
+const loaded = { url: 'https://wildlife.example.org/animals/owls', host: 'wildlife.example.org', loading: false };
+
+async function unlock(p) {
+  await p.click('.top-actions button:not(.square)');
+  await p.fill('#pin', '1234');
+  await p.click('button[type=submit]');
+  await p.waitForSelector('#addr');
+}
+
+// name -> [host config, steps that bring the page to the screen, strip height?]
+const SCREENS = {
+  welcome: [{}, async () => {}],
+  'welcome-mismatch': [{}, async (p) => {
+    await p.fill('#pin1', '1234');
+    await p.fill('#pin2', '4321');
+    await p.click('button[type=submit]');
+  }],
+  home: [withPin({ update: { version: '0.3.0' } }), async (p) => p.waitForSelector('.card.update')],
+  'home-empty': [withPin({ state: { sites: [] } }), async () => {}],
+  'home-updating': [withPin({ update: { version: '0.3.0' }, installFails: true }), async (p) => {
+    await p.click('.card.update button');
+    await p.waitForSelector('.card.update:not(:has(button))');
+  }],
+  toolbar: [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+  }, 56],
+  'toolbar-loading': [withPin(), async (p) => p.click('.tile >> nth=0'), 56],
+  blocked: [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('blocked', 'games.adverts-and-more.example.com'));
+  }],
+  'blocked-no-page': [withPin({ fail: { open_site: 'not_in_list' } }), async (p) => p.click('.tile >> nth=1')],
+  pin: [withPin(), async (p) => {
+    await p.click('.top-actions button:not(.square)');
+    await p.fill('#pin', '0000');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('.error:not(:empty)');
+  }],
+  manage: [withPin(), async (p) => {
+    await unlock(p);
+    await p.fill('#addr', 'example');
+    await p.click('.add-form button[type=submit]');
+    await p.waitForSelector('.error:not(:empty)');
+  }],
+  'manage-empty': [{ state: { hasPin: true, sites: [] }, pin: '1234' }, unlock],
+};
+
+await mkdir(outdir, { recursive: true });
+const env = await startBrowser();
+try {
+  for (const language of languages) {
+    for (const theme of ['light', 'dark']) {
+      for (const [width, height] of sizes) {
+        for (const [name, [config, steps, strip]] of Object.entries(SCREENS)) {
+          const p = await openPage(
+            env,
+            { ...config, state: { ...(config.state ?? {}), language }, storage: { 'brindle-theme': theme } },
+            { width, height: strip ?? height },
+          );
+          await p.waitForSelector('#app > *');
+          await steps(p);
+          await p.mouse.move(0, 0);
+          await p.evaluate(() => document.fonts.ready);
+          await p.waitForTimeout(150);
+          const file = path.join(outdir, `${name}-${language}-${theme}-${width}.png`);
+          await p.screenshot({ path: file, fullPage: true, animations: 'disabled' });
+          if (p.problems.length) console.error(file, p.problems);
+          await p.closeAll();
+        }
+      }
+    }
+  }
+} finally {
+  await env.close();
+}
+console.log(`screenshots in ${outdir}`);
