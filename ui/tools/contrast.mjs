@@ -42,6 +42,7 @@ const PAIRS = [
   ['body text on the page', '--ink', '--bg', false],
   ['body text on cards and tiles', '--ink', '--card', false],
   ['typed text in fields', '--ink', '--field', false],
+  ['example in an empty field', '--muted', '--field', false],
   ['labels, domains, notes on cards', '--muted', '--card', false],
   ['footer and foot note on the page', '--muted', '--bg', false],
   ['page titles (h1, large)', '--navy-dark', '--bg', true],
