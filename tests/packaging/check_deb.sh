@@ -13,6 +13,7 @@ fail() { echo "check_deb: $*" >&2; exit 1; }
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || fail "$tool is needed (Debian packages cmake, dpkg, dpkg-dev)"
 done
+mkdir -p "$work"
 arch=$(dpkg --print-architecture)
 deb_name="brindle_${version}_${arch}.deb"
 
