@@ -8,16 +8,23 @@
 //   {"op": "state"}    title, each view's bounds, visibility and address
 //   {"op": "events"}   the events sent to the interface since the last ask
 //   {"op": "quit"}     closes the window
+// The updater of this test binary reads its endpoint, key, trusted
+// certificate and install folder from BRINDLE_E2E_UPDATE_ENDPOINT, _KEY, _CA
+// and _ROOT (the shipped program's are fixed when it is built); a restart is
+// announced as {"restart": PROGRAM} and the process then ends.
+//
 // and it announces, unasked, {"ready": true} once the window exists and
 // {"loaded": true} when the interface page has first finished loading.
 
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "host/gtk/app.hpp"
 #include "host/layout.hpp"
+#include "update/updater.hpp"
 
 namespace {
 
@@ -178,6 +185,23 @@ int main(int argc, char** argv) {
                      }),
                      nullptr);
   };
+  if (const char* endpoint = std::getenv("BRINDLE_E2E_UPDATE_ENDPOINT")) {
+    hooks.make_updater = [endpoint]() -> std::unique_ptr<brindle::Updater> {
+      brindle::update::UpdaterSettings settings;
+      settings.endpoint = endpoint;
+      settings.public_key = std::getenv("BRINDLE_E2E_UPDATE_KEY") ? std::getenv("BRINDLE_E2E_UPDATE_KEY") : "";
+      settings.ca_file = std::getenv("BRINDLE_E2E_UPDATE_CA") ? std::getenv("BRINDLE_E2E_UPDATE_CA") : "";
+      settings.running_version = "0.2.0";
+      brindle::update::InstallLayout layout;
+      layout.root = std::getenv("BRINDLE_E2E_UPDATE_ROOT") ? std::getenv("BRINDLE_E2E_UPDATE_ROOT") : "/nonexistent";
+      layout.program = "bin/brindle";
+      return std::make_unique<brindle::update::SignedUpdater>(
+          settings, layout, [](const std::filesystem::path& program) -> std::string {
+            std::cout << Json({{"restart", program.string()}}).dump() << std::endl;
+            std::_Exit(0);
+          });
+    };
+  }
   gtk::App app(hooks);
   return app.run(argc, argv);
 }
