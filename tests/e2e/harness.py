@@ -148,6 +148,14 @@ class Program:
     def js(self, view, body, timeout=20):
         return self.request("js", timeout=timeout, view=view, body=body)
 
+    def js_soon(self, view, body, timeout=2):
+        """Like js, for polling: a script handed to a page that is being
+        replaced is never answered, which counts as no."""
+        try:
+            return self.js(view, body, timeout=timeout)
+        except (TimeoutError, RuntimeError):
+            return None
+
     def call(self, command, **args):
         """A command through the real bridge, from the interface page."""
         body = ("try { return {ok: await window.webkit.messageHandlers.brindle.postMessage("

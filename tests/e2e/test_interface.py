@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""The real interface page in the real program: a parent's first run and a
+child's browsing, through the page's own controls, with an update offered by
+a local server. Then every screen in English, German and Arabic, light and
+dark, at 1100 x 760 and 360 x 520: nothing may stick out of the window.
+
+Usage: test_interface.py BRINDLE_E2E_BINARY SCREENSHOT_FOLDER"""
+
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Display, Program, Site, wait_for  # noqa: E402
+from update_server import UpdateOffer  # noqa: E402
+
+BINARY, SHOTS = sys.argv[1], sys.argv[2]
+os.makedirs(SHOTS, exist_ok=True)
+PIN = "2468"
+
+OTHER = Site("127.0.0.2", {"/landing": (200, {}, "<h1>Other</h1>")})
+SAVED = Site("127.0.0.1", {
+    "/start": (200, {}, f"<title>Games</title><h1>Games</h1><a id=out href='{OTHER.origin}/landing'>out</a>"),
+})
+S = SAVED.origin
+
+work = tempfile.mkdtemp(prefix="brindle-ui-e2e-")
+offer = UpdateOffer(os.path.join(work, "offer"), "0.3.0")
+install_root = os.path.join(work, "installed")
+os.makedirs(os.path.join(install_root, "bin"))
+display = Display()
+program = Program(BINARY, display, extra_env=offer.env(install_root))
+results = []
+
+
+def step(name):
+    def run(fn):
+        try:
+            fn()
+            results.append((name, None))
+        except Exception as e:  # noqa: BLE001
+            results.append((name, f"{e}\n{traceback.format_exc(limit=3)}"))
+        return fn
+    return run
+
+
+def expect(what, got, want):
+    if got != want:
+        raise AssertionError(f"{what}: got {got!r}, want {want!r}")
+
+
+def ui(body):
+    return program.js("ui", body)
+
+
+def ui_wait(condition, timeout=10):
+    """Waits until a script expression is true in the interface page."""
+    ok = wait_for(lambda: program.js_soon("ui", f"return !!({condition})"), timeout)
+    if not ok:
+        raise AssertionError(f"timed out waiting for {condition}; page says: "
+                             + str(ui("return document.body.innerText.slice(0, 300)")))
+
+
+def fill(selector, value):
+    ui(f"const f = document.querySelector({json.dumps(selector)}); f.value = {json.dumps(value)};"
+       " f.dispatchEvent(new Event('input', {bubbles: true})); return null;")
+
+
+def submit(selector):
+    ui(f"document.querySelector({json.dumps(selector)}).closest('form').requestSubmit(); return null;")
+
+
+def click(selector):
+    ui(f"document.querySelector({json.dumps(selector)}).click(); return null;")
+
+
+def click_text(tag, text):
+    ui(f"[...document.querySelectorAll({json.dumps(tag)})].find(e => e.textContent.trim() === {json.dumps(text)}).click(); return null;")
+
+
+def shot(name):
+    time.sleep(0.4)
+    display.screenshot(os.path.join(SHOTS, name + ".png"))
+
+
+def fits():
+    """Nothing sticks out of the window sideways, and no text is clipped."""
+    return ui("""
+      const w = document.documentElement.clientWidth;
+      if (document.documentElement.scrollWidth > w + 1) return 'page wider than the window';
+      for (const e of document.querySelectorAll('#app *')) {
+        const r = e.getBoundingClientRect();
+        if (r.width && (r.left < -1 || r.right > w + 1)) return 'sticks out: ' + e.tagName + '.' + e.className + ' ' + (e.textContent || '').slice(0, 30);
+      }
+      return 'fits';""")
+
+
+program.wait_loaded()
+
+
+@step("welcome: the parent chooses a PIN and lands on the manage screen")
+def _():
+    ui_wait("document.getElementById('pin1')")
+    shot("welcome-en-light-1100")
+    fill("#pin1", PIN)
+    fill("#pin2", PIN)
+    submit("#pin1")
+    ui_wait("document.getElementById('addr')")
+    expect("snapshot", program.call("get_state")["ok"]["hasPin"], True)
+
+
+@step("manage: the parent adds the local site, then Done shows its tile")
+def _():
+    fill("#addr", S + "/start")
+    fill("#name", "Games")
+    submit("#addr")
+    ui_wait("document.querySelector('.site-list') && document.querySelector('.site-list').textContent.includes('Games')")
+    click(".top button.primary")
+    ui_wait("document.querySelector('.tile')")
+    expect("tile", ui("return document.querySelector('.tile .tile-name').textContent"), "Games")
+
+
+@step("home: the update from the local server is announced")
+def _():
+    ui_wait("document.querySelector('.card.update')", 20)
+    expect("banner mentions the version", "0.3.0" in ui("return document.querySelector('.card.update').textContent"), True)
+    shot("home-en-light-1100")
+
+
+@step("a tile opens the site under the toolbar strip")
+def _():
+    click(".tile")
+    ok = wait_for(lambda: program.state()["content"]["uri"] == S + "/start")
+    expect("content", ok, True)
+    ui_wait("document.querySelector('.toolbar .host') && document.querySelector('.toolbar .host').textContent === '127.0.0.1'")
+    state = program.state()
+    expect("strip", (state["ui"]["height"], state["content"]["visible"], state["title"]),
+           (56, True, "127.0.0.1 · Brindle"))
+    shot("browsing-en-light-1100")
+
+
+@step("a link out of the list meets the blocked screen")
+def _():
+    program.js("content", "document.getElementById('out').click(); return null;")
+    ui_wait("document.querySelector('.blocked-host')", 10)
+    expect("host", ui("return document.querySelector('.blocked-host').textContent"), "127.0.0.2")
+    expect("interface covers the window", program.state()["ui"]["height"], 760)
+    expect("content unchanged", program.state()["content"]["uri"], S + "/start")
+    shot("blocked-en-light-1100")
+
+
+@step("the parent adds the blocked site from the blocked screen")
+def _():
+    click(".card.calm button.link")
+    ui_wait("document.getElementById('pin')")
+    shot("pin-en-light-1100")
+    fill("#pin", PIN)
+    submit("#pin")
+    ui_wait("document.getElementById('addr') && document.getElementById('addr').value === '127.0.0.2'")
+    submit("#addr")
+    ui_wait("document.querySelectorAll('.site-list li, .site-list > *').length >= 2")
+    expect("saved", [s["domain"] for s in program.call("get_state")["ok"]["sites"]],
+           ["127.0.0.1", "127.0.0.2"])
+    shot("manage-en-light-1100")
+    click(".top button.primary")
+    ui_wait("document.querySelectorAll('.tile').length === 2")
+
+
+@step("home from the toolbar")
+def _():
+    click(".tile")
+    ui_wait("document.querySelector('.toolbar')")
+    wait_for(lambda: program.state()["content"]["visible"])
+    ui("[...document.querySelectorAll('.toolbar .tool')][3].click(); return null;")
+    ui_wait("document.querySelector('.tile')")
+    state = program.state()
+    expect("home", (state["content"]["uri"], state["content"]["visible"], state["title"]),
+           ("about:blank", False, "Brindle"))
+
+
+def resize(width, height):
+    wid = os.popen(f"DISPLAY={display.name} xdotool search --onlyvisible --name 'Brindle$' | head -1").read().strip()
+    os.system(f"DISPLAY={display.name} xdotool windowsize {wid} {width} {height}")
+    wait_for(lambda: program.state()["ui"]["width"] == width)
+
+
+@step("every screen, three languages, two themes, two sizes: nothing sticks out")
+def _():
+    problems = []
+    # The link out must be refused again.
+    expect("remove", program.call("remove_site", pin=PIN, domain="127.0.0.2"), {"ok": None})
+    for language in ["en", "de", "ar"]:
+        program.call("set_language", pin=PIN, language=language)
+        for theme in ["light", "dark"]:
+            ui(f"localStorage.setItem('brindle-theme', '{theme}'); location.reload(); return null;")
+            time.sleep(1.0)
+            ui_wait("document.querySelector('.tile')")
+            for width, height in [(1100, 760), (360, 520)]:
+                resize(width, height)
+                tag = f"{language}-{theme}-{width}"
+                screens = [
+                    ("home", None),
+                    ("pin", "document.querySelector('.top-actions button.quiet:not(.square)').click()"),
+                    ("manage", None),
+                    ("blocked", None),
+                ]
+                for name, action in screens:
+                    if name == "manage":
+                        fill("#pin", PIN)
+                        submit("#pin")
+                        ui_wait("document.getElementById('addr')")
+                    elif name == "blocked":
+                        click(".top button.primary")
+                        ui_wait("document.querySelector('.tile')")
+                        click(".tile")
+                        ui_wait("document.querySelector('.toolbar')")
+                        wait_for(lambda: program.js_soon("content", "return !!document.getElementById('out')"))
+                        if width == 360:
+                            shot(f"browsing-{tag}")
+                            verdict = fits()
+                            if verdict != "fits":
+                                problems.append(f"browsing {tag}: {verdict}")
+                        program.js("content", "document.getElementById('out').click(); return null;")
+                        ui_wait("document.querySelector('.blocked-host')")
+                    elif action:
+                        ui(action + "; return null;")
+                        ui_wait("document.getElementById('pin')")
+                    shot(f"{name}-{tag}")
+                    verdict = fits()
+                    if verdict != "fits":
+                        problems.append(f"{name} {tag}: {verdict}")
+                    if language == "ar":
+                        expect("right to left", ui("return document.documentElement.dir"), "rtl")
+                # back home for the next round
+                ui("[...document.querySelectorAll('button')].find(b => b.querySelector('svg') && b.closest('.row'))?.click(); return null;")
+                program.call("navigate", action="home")
+                ui("location.reload(); return null;")
+                time.sleep(1.0)
+                ui_wait("document.querySelector('.tile')")
+            resize(1100, 760)
+    expect("layout problems", problems, [])
+
+
+program.quit()
+program.remove_home()
+offer.close()
+display.close()
+SAVED.close()
+OTHER.close()
+shutil.rmtree(work, ignore_errors=True)
+
+failed = [(n, e) for n, e in results if e]
+for name, error in results:
+    print(("ok   " if not error else "FAIL ") + name)
+    if error:
+        print("     " + error.replace("\n", "\n     "))
+print(f"{len(results) - len(failed)} passed, {len(failed)} failed")
+sys.exit(1 if failed else 0)
