@@ -18,6 +18,7 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev argon2 minisign openssl
   xvfb xauth xdotool imagemagick x11-utils chromium
+  desktop-file-utils appstream dpkg-dev clang libclang-rt-14-dev
 )
 
 missing=()
@@ -45,8 +46,23 @@ cmake --build "$build" -j"$(nproc)"
 
 case "$mode" in
   test)
-    cd "$build"
-    ctest --output-on-failure -j"$(nproc)"
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+    # The fuzz corpora, replayed by the fuzz targets (clang, with
+    # AddressSanitizer and UndefinedBehaviorSanitizer).
+    bash "$here/tools/fuzz/build-fuzzers.sh" "$build/fuzz" >/dev/null
+    for target in url add_site settings arguments; do
+      "$build/fuzz/${target}_fuzz" -runs=0 "$here/tests/fuzz/corpus/$target" 2>&1 | tail -n 1
+    done
+
+    # The C++ suites once more, built with the same sanitizers. The page's own
+    # tests and the package build have no C++ of their own to check.
+    asan="$build-sanitize"
+    cmake -S "$here" -B "$asan" -DBRINDLE_SANITIZE=ON -DBRINDLE_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_WERROR="$werror" >/dev/null
+    cmake --build "$asan" -j"$(nproc)"
+    (cd "$asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --output-on-failure -j"$(nproc)" -E '^(ui_|packaging_)')
     ;;
   run)
     exec "$build/host/gtk/brindle"

@@ -183,6 +183,9 @@ int App::run(int argc, char** argv) {
   // GTK only puts two views side by side here; its software renderer does that
   // without loading a GL stack. The desktop's own choice stays respected.
   g_setenv("GSK_RENDERER", "cairo", FALSE);
+  // The window's class and icon match the desktop entry and the installed
+  // icon, so the desktop ties the window to its menu entry.
+  g_set_prgname(std::string(config::kIdentifier).c_str());
   if (!gtk_init_check()) {
     report_start_failure("no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
     return 1;
@@ -191,6 +194,7 @@ int App::run(int argc, char** argv) {
   GtkApplication* app = gtk_application_new(std::string(config::kIdentifier).c_str(),
                                             G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), this);
+  gtk_window_set_default_icon_name(std::string(config::kIdentifier).c_str());
   // The program takes no options or files of its own.
   (void)argc;
   int status = g_application_run(G_APPLICATION(app), 1, argv);

@@ -2,6 +2,8 @@
 """Kills a program that keeps saving the settings file at random moments
 (SIGKILL) and checks after every kill that brindle.json is a complete state:
 the last one reported saved, or the one after it - never empty, never torn.
+It goes on until at least KILLS kills and 1,000 confirmed saves (a slow
+build, such as one with sanitizers, simply takes more kills).
 
 Usage: test_crash.py SAVE_LOOP_BINARY [KILLS]"""
 
@@ -23,7 +25,9 @@ saves = 0
 with tempfile.TemporaryDirectory() as folder:
     path = os.path.join(folder, "brindle.json")
     confirmed = 0
-    for kill in range(KILLS):
+    kill = 0
+    while kill < KILLS or (saves < 1000 and kill < 20 * KILLS):
+        kill += 1
         p = subprocess.Popen([BINARY, path, "100000"], stdout=subprocess.PIPE, text=True)
         time.sleep(random.uniform(0.005, 0.12))
         p.send_signal(signal.SIGKILL)
@@ -47,8 +51,8 @@ with tempfile.TemporaryDirectory() as folder:
         else:
             confirmed = n  # the next run starts from what is on disk
 
-print(f"{KILLS} kills during {saves} confirmed saves")
+print(f"{kill} kills during {saves} confirmed saves")
 for f in failures:
     print("FAIL", f)
-print(f"{KILLS - len(failures)} passed, {len(failures)} failed")
+print(f"{kill - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures or saves < 1000 else 0)

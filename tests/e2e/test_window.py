@@ -289,6 +289,8 @@ def _():
     open_saved("/start")
     expect("home", program.call("navigate", action="home"), {"ok": None})
     wait_for(lambda: content_uri() == "about:blank")
+    # The window places the views at its next frame.
+    wait_for(lambda: program.state()["ui"]["height"] == 760)
     state = program.state()
     expect("home state", (state["title"], state["interface_full"], state["content"]["visible"],
                           state["ui"]["height"], state["content"]["uri"]),
