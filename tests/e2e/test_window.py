@@ -42,6 +42,11 @@ saved_pages = {
     "/frame-out": (200, {}, f"<h1>Frames</h1><iframe id=f src='{O}/framed'></iframe>"),
     "/frame-in": (200, {}, "<h1>Frames</h1><iframe id=f src='/second'></iframe>"),
     "/frame-top": (200, {}, f"<iframe id=f srcdoc=\"<a id=t target=_top href='{O}/landing'>top</a>\"></iframe>"),
+    "/redirect-301": (301, {"Location": f"{O}/landing"}, ""),
+    "/redirect-303": (303, {"Location": f"{O}/landing"}, ""),
+    "/redirect-307": (307, {"Location": f"{O}/landing"}, ""),
+    "/redirect-308": (308, {"Location": f"{O}/landing"}, ""),
+    "/refresh-header": (200, {"Refresh": f"0; url={O}/landing"}, "refresh header"),
     "/file.bin": (200, {"Content-Type": "application/octet-stream"}, b"\x00binary"),
     "/attachment": (200, {"Content-Type": "text/plain", "Content-Disposition": "attachment; filename=a.txt"}, "saved?"),
 }
@@ -242,6 +247,71 @@ def _():
         reports = blocked_events(program.events())
         if report is not None:
             expect(f"report ({script})", reports[:1], [report])
+
+
+# One row per way out: the script that tries it in the content view, and the
+# "blocked" report that must follow (None: refused without a report, as for
+# addresses that only a frame can reach). The view must stay where it was.
+ESCAPES = [
+    ("user information naming the saved host", f"location.href = 'http://127.0.0.1@127.0.0.2:{OTHER.server.server_port}/landing'", "127.0.0.2"),
+    # An address ending in a number is read as IPv4, final dot and all.
+    ("the other host with a final dot", f"location.href = 'http://127.0.0.2.:{OTHER.server.server_port}/landing'", "127.0.0.2"),
+    ("a look-alike international domain", "location.href = 'http://xn--12-ttv.0.0.1.example/'", "xn--12-ttv.0.0.1.example"),
+    ("view-source of an allowed page", f"location.href = 'view-source:{S}/start'", "view-source"),
+    # Other schemes with a host report the host, like any page host.
+    ("the interface page's own address", "location.href = 'brindle://app/index.html'", "app"),
+    ("a custom scheme", "location.href = 'sandpiper://open'", "open"),
+    ("a javascript: address cannot leave", f"location.href = 'javascript:location.replace(\"{O}/landing\")'", "127.0.0.2"),
+    ("a window.open of about:blank#top", "window.open('about:blank#top')", "about"),
+    ("a form with target _blank", f"const f = document.createElement('form'); f.action = '{O}/landing'; f.target = '_blank'; document.body.append(f); f.submit()", "127.0.0.2"),
+]
+
+
+@case("the catalogue of ways out")
+def _():
+    wrong = []
+    for name, script, report in ESCAPES:
+        open_saved("/links")
+        content_js(script + "; return null;")
+        events = wait_for(lambda: blocked_events(program.events()) or None, timeout=4) or []
+        if content_uri() != S + "/links":
+            wrong.append(f"{name}: the view went to {content_uri()}")
+        elif report is not None and events[:1] != [report]:
+            wrong.append(f"{name}: reports {events}, want [{report!r}]")
+    expect("escapes", wrong, [])
+
+
+@case("the interface page's files are out of the content view's reach")
+def _():
+    open_saved("/links")
+    got = content_js("""
+      const tries = [];
+      try { await fetch('brindle://app/index.html'); tries.push('fetched'); } catch (e) { tries.push('refused'); }
+      tries.push(await new Promise((r) => { const i = new Image(); i.onload = () => r('loaded');
+        i.onerror = () => r('refused'); i.src = 'brindle://app/assets/'; }));
+      tries.push(typeof window.webkit === 'undefined' ? 'no bridge' : 'bridge');
+      return tries;""")
+    expect("reach", got, ["refused", "refused", "no bridge"])
+
+
+@case("redirects of every status and a Refresh header")
+def _():
+    for path in ["/redirect-301", "/redirect-303", "/redirect-307", "/redirect-308", "/refresh-header"]:
+        program.events()
+        program.call("open_site", url=S + path)
+        events = wait_for(lambda: blocked_events(program.events()) or None) or []
+        expect(f"blocked ({path})", events[:1], ["127.0.0.2"])
+
+
+@case("ports and number forms of a saved address stay inside")
+def _():
+    program.events()
+    port = SAVED.server.server_port
+    for address in [f"http://0x7f.1:{port}/second", f"http://2130706433:{port}/second",
+                    f"http://127.1:{port}/second"]:
+        expect(f"open {address}", program.call("open_site", url=address), {"ok": None})
+        expect("loaded", wait_for(lambda: content_uri() == S + "/second"), True)
+    expect("no blocked", blocked_events(program.events()), [])
 
 
 @case("downloads save nothing")
