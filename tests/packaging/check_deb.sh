@@ -33,7 +33,7 @@ mkdir -p "$build"
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DBRINDLE_UPDATE_ENDPOINT= -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$build" --target brindle -j2 >/dev/null
+cmake --build "$build" --target brindle brindle-window -j2 >/dev/null
 rm -f "$build/$deb_name"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$build/$deb_name
@@ -54,7 +54,9 @@ done
 
 # 4. Files: exactly the program and its desktop files, all under /usr.
 app=app.sandpiper.Brindle
-expected=(./usr/bin/brindle ./usr/share/applications/$app.desktop
+module=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep '/brindle/libbrindle-window\.so$' || true)
+[ -n "$module" ] || fail "the window module is not in the package"
+expected=(./usr/bin/brindle "$module" ./usr/share/applications/$app.desktop
           ./usr/share/metainfo/$app.metainfo.xml
           ./usr/share/icons/hicolor/scalable/apps/$app.svg)
 for size in 16 22 24 32 48 64 128 256 512; do
@@ -74,7 +76,7 @@ awk '$1 !~ /^d/ && $6 != "./usr/bin/brindle" && $1 != "-rw-r--r--" {bad=1} END {
 unpacked=$work/unpacked
 rm -rf "$unpacked"
 dpkg-deb -x "$deb" "$unpacked"
-if [ -n "$endpoint" ] && grep -aqF "$endpoint" "$unpacked/usr/bin/brindle"; then
+if [ -n "$endpoint" ] && grep -raqF "$endpoint" "$unpacked/usr"; then
   fail "the packaged program still updates itself from $endpoint"
 fi
 rm -rf "$unpacked"

@@ -41,6 +41,7 @@ with tempfile.TemporaryDirectory(prefix="brindle-install-") as prefix:
 
     expected = {
         "bin/brindle",
+        "lib/brindle/libbrindle-window.so",
         f"share/applications/{APP_ID}.desktop",
         f"share/metainfo/{APP_ID}.metainfo.xml",
         f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
