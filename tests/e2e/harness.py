@@ -8,9 +8,11 @@ import select
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+import traceback
 
 
 def free_display():
@@ -191,3 +193,35 @@ def wait_for(predicate, timeout=8, step=0.1):
         if value or time.time() > deadline:
             return value
         time.sleep(step)
+
+
+class Cases:
+    """Runs each decorated function at once as a named case and keeps the
+    outcome; `finish` prints them and ends the process with the verdict."""
+
+    def __init__(self):
+        self.results = []
+
+    def __call__(self, name):
+        def run(fn):
+            try:
+                fn()
+                self.results.append((name, None))
+            except Exception as e:  # noqa: BLE001
+                self.results.append((name, f"{e}\n{traceback.format_exc(limit=3)}"))
+            return fn
+        return run
+
+    def finish(self):
+        failed = [name for name, error in self.results if error]
+        for name, error in self.results:
+            print(("ok   " if not error else "FAIL ") + name)
+            if error:
+                print("     " + error.replace("\n", "\n     "))
+        print(f"{len(self.results) - len(failed)} passed, {len(failed)} failed")
+        sys.exit(1 if failed else 0)
+
+
+def expect(what, got, want):
+    if got != want:
+        raise AssertionError(f"{what}: got {got!r}, want {want!r}")

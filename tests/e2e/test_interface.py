@@ -12,10 +12,9 @@ import shutil
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Display, Program, Site, wait_for  # noqa: E402
+from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
 from update_server import UpdateOffer  # noqa: E402
 
 BINARY, SHOTS = sys.argv[1], sys.argv[2]
@@ -34,23 +33,7 @@ install_root = os.path.join(work, "installed")
 os.makedirs(os.path.join(install_root, "bin"))
 display = Display()
 program = Program(BINARY, display, extra_env=offer.env(install_root))
-results = []
-
-
-def step(name):
-    def run(fn):
-        try:
-            fn()
-            results.append((name, None))
-        except Exception as e:  # noqa: BLE001
-            results.append((name, f"{e}\n{traceback.format_exc(limit=3)}"))
-        return fn
-    return run
-
-
-def expect(what, got, want):
-    if got != want:
-        raise AssertionError(f"{what}: got {got!r}, want {want!r}")
+step = Cases()
 
 
 def ui(body):
@@ -253,10 +236,4 @@ SAVED.close()
 OTHER.close()
 shutil.rmtree(work, ignore_errors=True)
 
-failed = [(n, e) for n, e in results if e]
-for name, error in results:
-    print(("ok   " if not error else "FAIL ") + name)
-    if error:
-        print("     " + error.replace("\n", "\n     "))
-print(f"{len(results) - len(failed)} passed, {len(failed)} failed")
-sys.exit(1 if failed else 0)
+step.finish()

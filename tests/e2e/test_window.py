@@ -6,14 +6,12 @@ the title follows, nothing is downloaded.
 Usage: test_window.py BRINDLE_E2E_BINARY SCREENSHOT_FOLDER"""
 
 import glob
-import json
 import os
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Display, Program, Site, wait_for  # noqa: E402
+from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
 
 BINARY, SHOTS = sys.argv[1], sys.argv[2]
 os.makedirs(SHOTS, exist_ok=True)
@@ -55,23 +53,7 @@ S = SAVED.origin
 
 display = Display()
 program = Program(BINARY, display)
-results = []
-
-
-def case(name):
-    def run(fn):
-        try:
-            fn()
-            results.append((name, None))
-        except Exception as e:  # noqa: BLE001
-            results.append((name, f"{e}\n{traceback.format_exc(limit=2)}"))
-        return fn
-    return run
-
-
-def expect(what, got, want):
-    if got != want:
-        raise AssertionError(f"{what}: got {got!r}, want {want!r}")
+case = Cases()
 
 
 def blocked_events(events):
@@ -400,10 +382,4 @@ display.close()
 SAVED.close()
 OTHER.close()
 
-failed = [(n, e) for n, e in results if e]
-for name, error in results:
-    print(("ok   " if not error else "FAIL ") + name)
-    if error:
-        print("     " + error.replace("\n", "\n     "))
-print(f"{len(results) - len(failed)} passed, {len(failed)} failed")
-sys.exit(1 if failed else 0)
+case.finish()
