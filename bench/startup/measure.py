@@ -6,10 +6,13 @@ display, take the time until its page has loaded, wait a moment, and sum the
 PSS of the whole process tree (the program and every helper process it
 started). Brindle's page is its interface page (the test binary's control
 channel tells when it has loaded); the peers load a small local page that
-reports its own load to the local server.
+reports its own load to the local server. A second Brindle row then opens
+that same page as a saved site in the content view, and counts the time
+from start to that page's load and the memory with both views in use.
 
-Usage: bench/startup/measure.py BUILD_DIR [RUNS]
-Peers that are not installed are skipped (Debian: epiphany-browser, chromium).
+Usage: bench/startup/measure.py BUILD_DIR [RUNS] [PEER,PEER...]
+Peers that are not installed are skipped (Debian: surf, epiphany-browser,
+chromium); a third argument names the peers to run (empty: Brindle alone).
 """
 
 import http.server
@@ -100,7 +103,9 @@ def env_for(home, display):
     return env
 
 
-def run_brindle(display):
+def run_brindle(display, tag):
+    """Two rows: start to the interface page, and then the same local page
+    as the peers, opened as a saved site in the content view."""
     start = time.monotonic()
     program = Program(os.path.join(BUILD, "tests/e2e/brindle-e2e"), display,
                       extra_env=json.loads(os.environ.get("BRINDLE_BENCH_ENV", "{}")))
@@ -108,9 +113,18 @@ def run_brindle(display):
     seconds = time.monotonic() - start
     time.sleep(SETTLE)
     memory = pss_mb(program.proc.pid)
+    url = f"{BASE}/{tag}"
+    program.call("set_first_pin", pin="2468")
+    program.call("add_site", pin="2468", name="", address=url)
+    opened = time.monotonic()
+    program.call("open_site", url=url)
+    ok = wait_for(lambda: f"/loaded/{tag}" in loaded_at, 30, step=0.01)
+    site_seconds = seconds + (loaded_at[f"/loaded/{tag}"] - opened) if ok else float("nan")
+    time.sleep(SETTLE)
+    site_memory = pss_mb(program.proc.pid)
     program.quit()
     program.remove_home()
-    return seconds, memory
+    return (seconds, memory), (site_seconds, site_memory)
 
 
 def run_peer(display, argv_for, tag):
@@ -142,13 +156,18 @@ PEERS = {
 }
 
 display = Display()
-results = {"Brindle": []}
-available = {name: spec for name, spec in PEERS.items() if shutil.which(spec[0])}
+SITE_ROW = "Brindle + the page as a saved site"
+results = {"Brindle": [], SITE_ROW: []}
+chosen = sys.argv[3].split(",") if len(sys.argv) > 3 else list(PEERS)
+available = {name: spec for name, spec in PEERS.items()
+             if name in chosen and shutil.which(spec[0])}
 for name in available:
     results[name] = []
 for i in range(RUNS):
     # Interleaved, so a drift in the machine's speed touches every program alike.
-    results["Brindle"].append(run_brindle(display))
+    interface, site = run_brindle(display, f"Brindle-{i}")
+    results["Brindle"].append(interface)
+    results[SITE_ROW].append(site)
     for name, (_, argv_for) in available.items():
         results[name].append(run_peer(display, argv_for, f"{name.replace(' ', '-')}-{i}"))
 display.close()
@@ -162,5 +181,5 @@ for name, (s, m) in med.items():
     print(f"| {name} | {s:.2f} | {m:.0f} |")
 b = med["Brindle"]
 for name, (s, m) in med.items():
-    if name != "Brindle" and s == s and m > 0:
+    if not name.startswith("Brindle") and s == s and m > 0:
         print(f"Brindle / {name}: time {b[0] / s:.2f}, memory {b[1] / m:.2f}")

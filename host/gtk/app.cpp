@@ -138,21 +138,17 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   gtk_host_->add_view(std::string(kContentView), content_view, {0, kToolbarHeight}, size);
   if (Status failed = layout_views(*host_)) return *failed;
   webkit_web_view_load_uri(interface_view_, kInterfaceStart);
-  // The hidden content view and its rule list are readied once the
-  // interface page is up, so that the page the parent or child sees first
-  // does not share the start with them. Until the rules are in place the
-  // guard cancels refused addresses itself.
+  // The content view's rule list is compiled once the interface page is up,
+  // so that the page the parent or child sees first does not share the start
+  // with it; until the rules are in place the guard cancels refused addresses
+  // itself. The hidden content view loads nothing yet: its web process (a
+  // good third of the program's memory) starts with the first site opened.
   g_signal_connect(interface_view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      auto* self = static_cast<App*>(data);
                      g_signal_handlers_disconnect_by_data(view, data);
                      self->content_->refresh_rules();
-                     if (WebKitWebView* content = self->gtk_host_->view(kContentView)) {
-                       if (webkit_web_view_get_uri(content) == nullptr) {
-                         webkit_web_view_load_uri(content, "about:blank");
-                       }
-                     }
                    }),
                    this);
 
@@ -183,6 +179,11 @@ int App::run(int argc, char** argv) {
   // GTK only puts two views side by side here; its software renderer does that
   // without loading a GL stack. The desktop's own choice stays respected.
   g_setenv("GSK_RENDERER", "cairo", FALSE);
+  // For the same reason GDK need not set up OpenGL for the window: that alone
+  // took a sixth of the start-up (0.05 s of 0.30 s).
+  if (g_getenv("GSK_RENDERER") != nullptr && g_str_equal(g_getenv("GSK_RENDERER"), "cairo")) {
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+  }
   // The window's class and icon match the desktop entry and the installed
   // icon, so the desktop ties the window to its menu entry.
   g_set_prgname(std::string(config::kIdentifier).c_str());

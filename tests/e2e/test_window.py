@@ -93,7 +93,23 @@ def expect_blocked(action, report, stays_on):
     expect("content stays", content_uri(), stays_on)
 
 
-@case("start-up: the interface covers the window, content hidden at about:blank")
+def web_processes():
+    """The engine's web processes that the program has started."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline") as f:
+                command = f.read()
+        except (OSError, ValueError, IndexError):
+            continue
+        if parent == program.proc.pid and "WebKitWebProcess" in command:
+            found.append(int(entry))
+    return found
+
+
+@case("start-up: the interface covers the window, content hidden and not yet started")
 def _():
     interface_ready()
     state = wait_for(lambda: (lambda s: s if s["ui"]["width"] > 0 else None)(program.state()))
@@ -101,7 +117,10 @@ def _():
     expect("ui bounds", (state["ui"]["x"], state["ui"]["y"], state["ui"]["width"], state["ui"]["height"]),
            (0, 0, 1100, 760))
     expect("content hidden", state["content"]["visible"], False)
-    expect("content address", state["content"]["uri"], "about:blank")
+    # The hidden content view loads nothing until a site opens: one web
+    # process (the interface's) runs, not two.
+    expect("content address", state["content"]["uri"], "")
+    expect("web processes", len(web_processes()), 1)
     expect("snapshot", program.call("get_state"),
            {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0}})
     # Our page's files arrive with their types: the style sheet applies and
