@@ -59,6 +59,18 @@ WebKitWebView* new_view(WebKitWebContext* context, WebKitNetworkSession* session
                                       nullptr));
 }
 
+// A GPU shows itself as a DRM render node.
+bool has_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) found = true;
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 }  // namespace
 
 void report_start_failure(const std::string& reason) {
@@ -176,12 +188,14 @@ void App::on_activate(GtkApplication* app, gpointer data) {
 }
 
 int App::run(int argc, char** argv) {
-  // GTK only puts two views side by side here; its software renderer does that
-  // without loading a GL stack. The desktop's own choice stays respected.
-  g_setenv("GSK_RENDERER", "cairo", FALSE);
-  // For the same reason GDK need not set up OpenGL for the window: that alone
-  // took a sixth of the start-up (0.05 s of 0.30 s).
-  if (g_getenv("GSK_RENDERER") != nullptr && g_str_equal(g_getenv("GSK_RENDERER"), "cairo")) {
+  // Without a GPU, OpenGL would be Mesa's software renderer, and loading it
+  // costs start-up time and memory in the program and in every web process
+  // (0.05 s of 0.30 s at start and about 40 MB here). GTK's cairo renderer
+  // puts the two views side by side just as well, and the engine then draws
+  // its pages in software. With a GPU, the toolkit's and the engine's own
+  // choices stay; so does whatever the desktop has set.
+  if (!has_render_node()) {
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
     g_setenv("GDK_DEBUG", "gl-disable", FALSE);
   }
   // The window's class and icon match the desktop entry and the installed

@@ -3,17 +3,18 @@
 saved sites whatever a page tries, the interface hears "page" and "blocked",
 the title follows, nothing is downloaded.
 
-Usage: test_window.py BRINDLE_E2E_BINARY SCREENSHOT_FOLDER"""
+Usage: test_window.py BRINDLE_E2E_BINARY SCREENSHOT_FOLDER DRAG_SOURCE_BINARY"""
 
 import glob
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
 
-BINARY, SHOTS = sys.argv[1], sys.argv[2]
+BINARY, SHOTS, DRAG_SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(SHOTS, exist_ok=True)
 
 if os.path.exists("/.flatpak-info"):
@@ -45,6 +46,11 @@ saved_pages = {
     "/redirect-307": (307, {"Location": f"{O}/landing"}, ""),
     "/redirect-308": (308, {"Location": f"{O}/landing"}, ""),
     "/refresh-header": (200, {"Refresh": f"0; url={O}/landing"}, "refresh header"),
+    "/keys": (200, {}, f"""<h1>Keys</h1>
+        <p><a id=out href='{O}/landing' style='font-size:32px'>out</a>
+        <p><a id=file href='/file.bin' style='font-size:32px'>file</a>
+        <form id=form action='{O}/landing'><input id=q name=q></form>
+        <div style='height:400px'></div>"""),
     "/file.bin": (200, {"Content-Type": "application/octet-stream"}, b"\x00binary"),
     "/attachment": (200, {"Content-Type": "text/plain", "Content-Disposition": "attachment; filename=a.txt"}, "saved?"),
 }
@@ -107,6 +113,25 @@ def web_processes():
         if parent == program.proc.pid and "WebKitWebProcess" in command:
             found.append(int(entry))
     return found
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": display.name},
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def content_point(element_id):
+    """Where an element's centre is on the screen (the window sits at 0,0)."""
+    x, y = content_js(f"const r = document.getElementById('{element_id}').getBoundingClientRect();"
+                      " return [r.x + r.width / 2, r.y + r.height / 2]")
+    state = program.state()
+    return int(state["content"]["x"] + x), int(state["content"]["y"] + y)
+
+
+def settle_and_collect(seconds=1.5):
+    """The "blocked" reports of the next moments."""
+    time.sleep(seconds)
+    return blocked_events(program.events())
 
 
 @case("start-up: the interface covers the window, content hidden and not yet started")
@@ -282,6 +307,91 @@ def _():
     expect("escapes", wrong, [])
 
 
+@case("links dropped onto the view from another program")
+def _():
+    # (address dragged out of the other window, report, where the view ends)
+    rows = [(f"{O}/landing", ["127.0.0.2"], S + "/keys"),
+            ("file:///etc/hostname", ["file"], S + "/keys"),
+            (S + "/second", [], S + "/second")]
+    env = {**os.environ, "DISPLAY": display.name, "GTK_A11Y": "none", "NO_AT_BRIDGE": "1",
+           "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "GSK_RENDERER": "cairo"}
+    wrong = []
+    for address, report, ends_on in rows:
+        open_saved("/keys")
+        source = subprocess.Popen([DRAG_SOURCE, address], env=env, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_for(lambda: subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^drag-source$"], env=env,
+                capture_output=True, text=True).stdout.split()[:1] or None)
+            xdotool("windowmove", window[0], 700, 500)
+            time.sleep(0.3)
+            xdotool("mousemove", 790, 540, "sleep", 0.2, "mousedown", 1, "sleep", 0.2)
+            for step in range(1, 21):  # a drag starts only after the pointer has moved a little
+                xdotool("mousemove", 790 - step * 20, 540 - step * 10, "sleep", 0.03)
+            xdotool("mouseup", 1)
+            reports = settle_and_collect()
+        finally:
+            source.kill()
+            source.wait()
+        if (reports[:1], content_uri()) != (report, ends_on):
+            wrong.append(f"{address}: reports {reports}, view at {content_uri()}")
+    expect("drops", wrong, [])
+
+
+@case("the context menu's link items")
+def _():
+    # The menu opens on the link with its first item selected:
+    # Open Link, Open Link in New Window, Download Linked File.
+    rows = [("out", ["Return"], ["127.0.0.2"]),
+            ("out", ["Down", "Return"], ["127.0.0.2"]),
+            ("file", ["Down", "Down", "Return"], [])]
+    wrong = []
+    for link, keys, report in rows:
+        open_saved("/keys")
+        xdotool("mousemove", *content_point(link), "click", 3)
+        time.sleep(0.5)
+        for key in keys:
+            xdotool("key", key)
+            time.sleep(0.2)
+        reports = settle_and_collect()
+        if (reports[:1], content_uri()) != (report, S + "/keys"):
+            wrong.append(f"{link} {keys}: reports {reports}, view at {content_uri()}")
+    expect("menu items", wrong, [])
+    found = [p for p in glob.glob(os.path.join(program.home, "**", "file.bin"), recursive=True)]
+    expect("nothing downloaded", found, [])
+
+
+@case("keyboard: links, forms and the engine's own keys")
+def _():
+    wrong = []
+    # A focused link or form field, the key that follows it, and the report.
+    # Ctrl or Shift with Return asks for a new window, as the same clicks
+    # do: the click script takes it from the page, so nothing opens.
+    for focus, key, report in [("out", "Return", ["127.0.0.2"]), ("out", "ctrl+Return", []),
+                               ("out", "shift+Return", []), ("q", "Return", ["127.0.0.2"])]:
+        open_saved("/keys")
+        xdotool("mousemove", 600, 600, "click", 1)
+        content_js(f"document.getElementById('{focus}').focus(); return null;")
+        xdotool("key", key)
+        reports = settle_and_collect()
+        if (reports[:1], content_uri()) != (report, S + "/keys"):
+            wrong.append(f"{key} on {focus}: reports {reports}, view at {content_uri()}")
+    # History and reload keys of other browsers, and the mouse's back and
+    # forward buttons: the engine binds none of them, so the page stays.
+    open_saved("/start")
+    content_js("location.href = '/keys'; return null;")
+    wait_for(lambda: content_uri() == S + "/keys")
+    for key in ["alt+Left", "alt+Right", "BackSpace", "XF86Back", "XF86Forward", "F5", "ctrl+r"]:
+        xdotool("mousemove", 600, 600, "click", 1, "key", key)
+        if (settle_and_collect(0.8), content_uri()) != ([], S + "/keys"):
+            wrong.append(f"{key}: view at {content_uri()}")
+    for button in [8, 9]:
+        xdotool("mousemove", 600, 600, "click", button)
+        if (settle_and_collect(0.8), content_uri()) != ([], S + "/keys"):
+            wrong.append(f"button {button}: view at {content_uri()}")
+    expect("keys", wrong, [])
+
+
 @case("the interface page's files are out of the content view's reach")
 def _():
     open_saved("/links")
@@ -339,6 +449,10 @@ def _():
     expect("back", program.call("navigate", action="back"), {"ok": None})
     events = wait_for(lambda: blocked_events(program.events()) or None) or []
     expect("blocked", events[:1], ["127.0.0.1"])
+    expect("stays", content_uri(), S + "/second")
+    # The same step from the page's context menu (Back is its first item).
+    xdotool("mousemove", 600, 500, "click", 3, "sleep", 0.5, "key", "Return")
+    expect("blocked from the menu", settle_and_collect()[:1], ["127.0.0.1"])
     expect("stays", content_uri(), S + "/second")
     expect("added again", "ok" in program.call("add_site", pin=PIN, name="", address=S + "/start"), True)
     time.sleep(0.5)
