@@ -3,13 +3,24 @@ export const TILE_PALETTE = [
   '#40518A', '#4F9A5A', '#5B7DB1', '#7A6A9E', '#3E8A8A', '#B0626B', '#5E6B7A', '#6C8F3E', '#8A5A86',
 ];
 
-export function tileColour(domain) {
+export function tileColourIndex(domain) {
   let hash = 0;
   for (const character of String(domain)) {
     // Unsigned 32-bit arithmetic: a signed value would pick other colours.
     hash = (Math.imul(hash, 31) + character.charCodeAt(0)) >>> 0;
   }
-  return TILE_PALETTE[hash % TILE_PALETTE.length];
+  return hash % TILE_PALETTE.length;
+}
+
+export function tileColour(domain) {
+  return TILE_PALETTE[tileColourIndex(domain)];
+}
+
+// The same colour as a class of the style sheet (.colour-0 ... .colour-8).
+// Tiles without an inline style can share their computed style, which keeps
+// a screen of 200 tiles quick to draw.
+export function tileColourClass(domain) {
+  return `colour-${tileColourIndex(domain)}`;
 }
 
 // The letter on a tile: the name's first character, upper-cased. A whole code

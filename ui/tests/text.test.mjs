@@ -1,10 +1,11 @@
 // The pure parts of the page, run directly in node: lookup with fallbacks and
 // placeholders, the language choice, error texts and tile colours.
+import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { LOCALES, chooseLanguage, pickLanguage, tr } from '../src/i18n.js';
 import { errorText } from '../src/errors.js';
-import { tileColour, tileLetter } from '../src/tile-colour.js';
+import { TILE_PALETTE, tileColour, tileColourClass, tileLetter } from '../src/tile-colour.js';
 
 test('language choice: stored code first, then the engine, hyphen-only regions, English last', () => {
   const cases = [
@@ -77,6 +78,14 @@ test('tileColour: unsigned 32-bit running value over the domain', () => {
   assert.equal(tileColour(''), '#40518A');
   // Depends on the domain only, and is stable.
   assert.equal(tileColour('example.org'), tileColour('example.org'));
+});
+
+test('tile colour classes: the style sheet paints each one in its palette colour', async () => {
+  const css = await readFile(new URL('../src/style.css', import.meta.url), 'utf8');
+  TILE_PALETTE.forEach((colour, i) => {
+    assert.match(css, new RegExp(`\\.colour-${i} \\{\\s*background: ${colour};`));
+  });
+  assert.equal(tileColourClass('abcdefghij'), 'colour-5');
 });
 
 test('tileLetter: first character upper-cased, whole code points', () => {

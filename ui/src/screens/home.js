@@ -5,7 +5,7 @@ import { api } from '../bridge.js';
 import { icon } from '../icons.js';
 import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
-import { tileColour, tileLetter } from '../tile-colour.js';
+import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { askPin, openTile, render, showScreen, state } from '../app.js';
 import { brandFooter, domainText, portrait } from './parts.js';
 
@@ -50,7 +50,7 @@ export function tile(site) {
   return el(
     'button',
     { class: 'tile', onclick: () => openTile(site) },
-    el('span', { class: 'tile-letter', style: `background:${tileColour(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
+    el('span', { class: `tile-letter ${tileColourClass(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
     el('span', { class: 'tile-name' }, site.name),
     el('span', { class: 'tile-domain' }, domainText(site.domain)),
   );

@@ -6,7 +6,7 @@ import { api } from '../bridge.js';
 import { errorText } from '../errors.js';
 import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
-import { tileColour, tileLetter } from '../tile-colour.js';
+import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { focusSoon, keepSnapshot, showScreen, state } from '../app.js';
 import { brandFooter, domainText, errorLine, statusLine } from './parts.js';
 
@@ -55,7 +55,7 @@ function sitesCard(pin, address, message) {
             el(
               'li',
               {},
-              el('span', { class: 'tile-letter small', style: `background:${tileColour(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
+              el('span', { class: `tile-letter small ${tileColourClass(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
               el('span', { class: 'grow' }, el('strong', {}, site.name), el('br'), el('span', { class: 'muted' }, domainText(site.domain))),
               el('button', { class: 'secondary small', onclick: () => remove(site) }, tr('remove')),
             ),
