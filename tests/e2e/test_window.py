@@ -128,6 +128,31 @@ def content_point(element_id):
     return int(state["content"]["x"] + x), int(state["content"]["y"] + y)
 
 
+def visible_windows():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                           env={**os.environ, "DISPLAY": display.name}, capture_output=True, text=True)
+    return set(found.stdout.split())
+
+
+def open_context_menu(x, y):
+    """Right-clicks at a point of the screen and waits until the engine's
+    menu is on the screen (a window of its own), first item selected."""
+    before = visible_windows()
+    xdotool("mousemove", x, y, "click", 3)
+    expect("context menu open", wait_for(lambda: visible_windows() - before or None, 5) is not None, True)
+    time.sleep(0.3)
+
+
+def focus_in_content(element_id):
+    """Focuses an element of the page, and keeps at it until the click that
+    gave the view the keyboard has reached the page (it would blur it)."""
+    def focused():
+        content_js(f"document.getElementById('{element_id}').focus(); return null;")
+        time.sleep(0.3)
+        return content_js("return document.activeElement.id") == element_id
+    expect(f"{element_id} focused", wait_for(focused), True)
+
+
 def settle_and_collect(seconds=1.5):
     """The "blocked" reports of the next moments."""
     time.sleep(seconds)
@@ -323,13 +348,18 @@ def _():
             window = wait_for(lambda: subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", "^drag-source$"], env=env,
                 capture_output=True, text=True).stdout.split()[:1] or None)
-            xdotool("windowmove", window[0], 700, 500)
-            time.sleep(0.3)
-            xdotool("mousemove", 790, 540, "sleep", 0.2, "mousedown", 1, "sleep", 0.2)
-            for step in range(1, 21):  # a drag starts only after the pointer has moved a little
-                xdotool("mousemove", 790 - step * 20, 540 - step * 10, "sleep", 0.03)
-            xdotool("mouseup", 1)
-            reports = settle_and_collect()
+            xdotool("windowmove", "--sync", window[0], 700, 500)
+            # A drag that never started (the pointer outran a busy machine)
+            # leaves no trace and is tried once more; a drop always does.
+            for _attempt in range(2):
+                time.sleep(0.3)
+                xdotool("mousemove", 790, 540, "sleep", 0.2, "mousedown", 1, "sleep", 0.2)
+                for step in range(1, 21):  # a drag starts only after the pointer has moved a little
+                    xdotool("mousemove", 790 - step * 20, 540 - step * 10, "sleep", 0.03)
+                xdotool("mouseup", 1)
+                reports = settle_and_collect()
+                if reports or content_uri() != S + "/keys":
+                    break
         finally:
             source.kill()
             source.wait()
@@ -348,8 +378,7 @@ def _():
     wrong = []
     for link, keys, report in rows:
         open_saved("/keys")
-        xdotool("mousemove", *content_point(link), "click", 3)
-        time.sleep(0.5)
+        open_context_menu(*content_point(link))
         for key in keys:
             xdotool("key", key)
             time.sleep(0.2)
@@ -371,7 +400,7 @@ def _():
                                ("out", "shift+Return", []), ("q", "Return", ["127.0.0.2"])]:
         open_saved("/keys")
         xdotool("mousemove", 600, 600, "click", 1)
-        content_js(f"document.getElementById('{focus}').focus(); return null;")
+        focus_in_content(focus)
         xdotool("key", key)
         reports = settle_and_collect()
         if (reports[:1], content_uri()) != (report, S + "/keys"):
@@ -451,7 +480,8 @@ def _():
     expect("blocked", events[:1], ["127.0.0.1"])
     expect("stays", content_uri(), S + "/second")
     # The same step from the page's context menu (Back is its first item).
-    xdotool("mousemove", 600, 500, "click", 3, "sleep", 0.5, "key", "Return")
+    open_context_menu(600, 500)
+    xdotool("key", "Return")
     expect("blocked from the menu", settle_and_collect()[:1], ["127.0.0.1"])
     expect("stays", content_uri(), S + "/second")
     expect("added again", "ok" in program.call("add_site", pin=PIN, name="", address=S + "/start"), True)
