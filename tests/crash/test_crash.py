@@ -36,6 +36,12 @@ with tempfile.TemporaryDirectory() as folder:
         if reported:
             saves += len(reported)
             confirmed = reported[-1]
+        if not os.path.exists(path):
+            # Killed before the first save finished (a slow build starts
+            # slowly): no file is the old state then, and only then.
+            if confirmed:
+                failures.append(f"after kill {kill}: file gone, confirmed {confirmed}")
+            continue
         with open(path, encoding="utf-8") as f:
             text = f.read()
         try:

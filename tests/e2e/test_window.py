@@ -372,11 +372,16 @@ def _():
 def _():
     # The menu opens on the link with its first item selected:
     # Open Link, Open Link in New Window, Download Linked File.
-    rows = [("out", ["Return"], ["127.0.0.2"]),
-            ("out", ["Down", "Return"], ["127.0.0.2"]),
-            ("file", ["Down", "Down", "Return"], [])]
+    # Known limit, the last row: the engine fetches the address of Download
+    # Linked File before it asks about the download, which is then refused.
+    # Nothing is saved or shown; that one fetch is all that leaves.
+    rows = [("out", ["Return"], ["127.0.0.2"], []),
+            ("out", ["Down", "Return"], ["127.0.0.2"], []),
+            ("file", ["Down", "Down", "Return"], [], []),
+            ("out", ["Down", "Down", "Return"], [], [("GET", "/landing")])]
     wrong = []
-    for link, keys, report in rows:
+    for link, keys, report, may_fetch in rows:
+        before = len(OTHER.requests)
         open_saved("/keys")
         open_context_menu(*content_point(link))
         for key in keys:
@@ -385,6 +390,12 @@ def _():
         reports = settle_and_collect()
         if (reports[:1], content_uri()) != (report, S + "/keys"):
             wrong.append(f"{link} {keys}: reports {reports}, view at {content_uri()}")
+        if may_fetch:
+            wait_for(lambda: len(OTHER.requests) > before, 3)
+        fetched = OTHER.requests[before:]
+        if fetched not in ([], may_fetch):
+            wrong.append(f"{link} {keys}: fetched {fetched} from the other server")
+        del OTHER.requests[before:]  # the last case checks the rest
     expect("menu items", wrong, [])
     found = [p for p in glob.glob(os.path.join(program.home, "**", "file.bin"), recursive=True)]
     expect("nothing downloaded", found, [])
