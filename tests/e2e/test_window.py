@@ -137,10 +137,16 @@ def visible_windows():
 def open_context_menu(x, y):
     """Right-clicks at a point of the screen and waits until the engine's
     menu is on the screen (a window of its own), first item selected."""
-    before = visible_windows()
-    xdotool("mousemove", x, y, "click", 3)
-    expect("context menu open", wait_for(lambda: visible_windows() - before or None, 5) is not None, True)
-    time.sleep(0.3)
+    # A click that a busy machine lost (or that closed a menu still on its
+    # way out) opens nothing; it is tried once more.
+    for _attempt in range(2):
+        before = visible_windows()
+        xdotool("mousemove", x, y, "click", 3)
+        if wait_for(lambda: visible_windows() - before or None, 5) is not None:
+            time.sleep(0.3)
+            return
+        xdotool("key", "Escape")
+    expect("context menu open", False, True)
 
 
 def focus_in_content(element_id):
