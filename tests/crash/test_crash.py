@@ -3,7 +3,8 @@
 (SIGKILL) and checks after every kill that brindle.json is a complete state:
 the last one reported saved, or the one after it - never empty, never torn.
 It goes on until at least KILLS kills and 1,000 confirmed saves (a slow
-build, such as one with sanitizers, simply takes more kills).
+build, such as one with sanitizers on a busy machine, simply takes more
+kills), for ten minutes at most.
 
 Usage: test_crash.py SAVE_LOOP_BINARY [KILLS]"""
 
@@ -26,10 +27,13 @@ with tempfile.TemporaryDirectory() as folder:
     path = os.path.join(folder, "brindle.json")
     confirmed = 0
     kill = 0
-    while kill < KILLS or (saves < 1000 and kill < 20 * KILLS):
+    deadline = time.monotonic() + 600
+    while kill < KILLS or (saves < 1000 and time.monotonic() < deadline):
         kill += 1
         p = subprocess.Popen([BINARY, path, "100000"], stdout=subprocess.PIPE, text=True)
-        time.sleep(random.uniform(0.005, 0.12))
+        # From before the first save to well into the run, so every step of
+        # a save gets killed in some run.
+        time.sleep(random.uniform(0.005, 0.25))
         p.send_signal(signal.SIGKILL)
         out, _ = p.communicate()
         reported = [int(line) for line in out.split()]
