@@ -1,5 +1,6 @@
 #include "core/commands/command_layer.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/commands/error_codes.hpp"
@@ -10,8 +11,18 @@ namespace brindle {
 
 namespace {
 
-// Longest language code kept; longer or empty ones mean "follow the computer".
-constexpr std::size_t kMaxLanguageBytes = 16;
+// Whatever a command saves must load again. The longest name is a typed one
+// of 40 characters or one derived from the domain (its first character may
+// grow by a few bytes when upper-cased); the domain is part of the URL.
+constexpr FieldLimits kLargestSettings{
+    sites::kMaxSites,
+    std::max<std::uintmax_t>(4 * sites::kMaxNameLength, sites::kMaxUrlBytes + 12),
+    sites::kMaxUrlBytes,
+    sites::kMaxUrlBytes,
+    pin::kMaxStoredHashBytes,
+    kMaxLanguageBytes};
+static_assert(settings_text_bound(kLargestSettings) <= kMaxSettingsBytes / 2,
+              "the largest settings the commands can write must stay well within what loads");
 
 Answer from_outcome(std::optional<std::string_view> failure) {
   return failure ? Answer::failure(*failure) : Answer::success();
@@ -133,10 +144,21 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
          return services_.browser ? services_.browser->show_interface(a.flag(0))
                                   : unavailable("the browser window");
        }},
-      {"open_sandpiper", {}, now,
-       [this](const DecodedArgs&) {
-         return services_.opener ? services_.opener->open_sandpiper()
-                                 : unavailable("opening the system browser");
+      // The system browser goes anywhere, so only a parent may open it.
+      {"open_sandpiper", {{"pin", string}}, now,
+       [this](const DecodedArgs& a) {
+         return after_pin(a.text(0), [this] {
+           return services_.opener ? services_.opener->open_sandpiper()
+                                   : unavailable("opening the system browser");
+         });
+       }},
+      // Closing a kiosk window lets the child out.
+      {"close_program", {{"pin", string}}, now,
+       [this](const DecodedArgs& a) {
+         return after_pin(a.text(0), [this] {
+           return services_.exit ? services_.exit->end_program()
+                                 : unavailable("closing the program");
+         });
        }},
       {"check_update", {}, Runs::as_task,
        [this](const DecodedArgs&) {
@@ -147,6 +169,13 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
          return services_.updater ? services_.updater->install_update() : unavailable("updating");
        }},
   };
+}
+
+Answer CommandLayer::after_pin(std::string_view pin, const std::function<Answer()>& then) {
+  Answer checked = with_store([&](Store& s) { return pin::verify_pin(s, pin, clock_); });
+  // The lock is released before `then` runs.
+  if (!checked.ok) return checked;
+  return then();
 }
 
 void CommandLayer::notify_sites_changed() {

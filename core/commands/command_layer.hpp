@@ -18,6 +18,9 @@ namespace brindle {
 // The view label of the interface view, the only caller allowed.
 inline constexpr std::string_view kInterfaceLabel = "ui";
 
+// Longest language code kept; longer or empty ones mean "follow the computer".
+inline constexpr std::size_t kMaxLanguageBytes = 16;
+
 // "not_allowed" unless the calling view is exactly the interface view.
 std::optional<std::string_view> check_caller(std::string_view caller);
 
@@ -33,6 +36,7 @@ class CommandLayer {
     TaskPool* tasks = nullptr;  // without one, task commands run at once
     // Told after add_site or remove_site changed the saved sites.
     std::function<void()> sites_changed;
+    ProgramExit* exit = nullptr;
   };
 
   CommandLayer(SharedStore& shared, Services services, pin::Clock clock = pin::system_clock());
@@ -61,6 +65,8 @@ class CommandLayer {
 
   std::vector<Command> table();
   void notify_sites_changed();
+  // Runs `then` once the PIN has passed the check with counting and lock-out.
+  Answer after_pin(std::string_view pin, const std::function<Answer()>& then);
   Answer with_store(const std::function<std::optional<std::string_view>(Store&)>& body);
 
   SharedStore& shared_;

@@ -1,25 +1,17 @@
 #pragma once
-// Every error code a command can answer. A command fails with one of these
-// bare texts, or with a descriptive text from the bridge or the platform.
+// Every error code a command can answer: those of the store, the PIN lock and
+// the site rules, and the command layer's own below. A command fails with one
+// of these bare texts, or with a descriptive text from the bridge or the
+// platform.
 
 #include <string_view>
+
+#include "core/errors/error_codes.hpp"
 
 namespace brindle::errors {
 
 inline constexpr std::string_view not_allowed = "not_allowed";
-inline constexpr std::string_view pin_locked = "pin_locked";
-inline constexpr std::string_view pin_not_set = "pin_not_set";
-inline constexpr std::string_view pin_wrong = "pin_wrong";
-inline constexpr std::string_view pin_format = "pin_format";
-inline constexpr std::string_view pin_already_set = "pin_already_set";
-inline constexpr std::string_view address_empty = "address_empty";
-inline constexpr std::string_view address_invalid = "address_invalid";
-inline constexpr std::string_view address_not_web = "address_not_web";
-inline constexpr std::string_view address_too_broad = "address_too_broad";
-inline constexpr std::string_view site_exists = "site_exists";
-inline constexpr std::string_view too_many_sites = "too_many_sites";
 inline constexpr std::string_view not_in_list = "not_in_list";
-inline constexpr std::string_view save_failed = "save_failed";
 inline constexpr std::string_view update_failed = "update_failed";
 
 }  // namespace brindle::errors

@@ -22,6 +22,13 @@ class UrlOpener {
   virtual Answer open_sandpiper() = 0;
 };
 
+// Ends the program as a closed window does; the PIN is checked before.
+class ProgramExit {
+ public:
+  virtual ~ProgramExit() = default;
+  virtual Answer end_program() = 0;
+};
+
 // Both run on a task thread, never under the store lock.
 class Updater {
  public:

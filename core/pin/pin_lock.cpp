@@ -1,14 +1,14 @@
 #include "core/pin/pin_lock.hpp"
 
 #include <argon2.h>
+#include <malloc.h>
 #include <sys/random.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
 
-#include "core/commands/error_codes.hpp"
-#include "core/store/settings_file.hpp"
+#include "core/errors/error_codes.hpp"
 
 namespace brindle::pin {
 
@@ -20,12 +20,24 @@ constexpr std::uint32_t kLanes = 1;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 
-// Limits for parameters read back from a stored string. A hand-edited file
-// could otherwise ask for terabytes of memory or hours of work per check.
-// They are far above any parameters used for PIN hashing in practice.
-constexpr std::uint64_t kMaxMemoryKiB = 2u * 1024u * 1024u;  // 2 GiB
-constexpr std::uint64_t kMaxTimeCost = 64;
-constexpr std::uint64_t kMaxLanes = 64;
+static_assert(kMemoryKiB <= kMaxMemoryKiB && kTimeCost <= kMaxPasses && kLanes <= kMaxLanes &&
+                  std::uint64_t{kMemoryKiB} * kTimeCost <= kMaxWorkKiB,
+              "our own hashes must verify");
+
+// Argon2's work area (19 MiB) comes from malloc. Once glibc has seen such a
+// block freed it raises its mmap threshold, so later ones come from the heap
+// and stay with the process after the hash: 16 MB more after setting a PIN.
+// Given back as each hash or check ends.
+struct ReturnWorkMemory {
+  ReturnWorkMemory() = default;
+  ReturnWorkMemory(const ReturnWorkMemory&) = delete;
+  ReturnWorkMemory& operator=(const ReturnWorkMemory&) = delete;
+  ~ReturnWorkMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+  }
+};
 
 bool fill_random(std::uint8_t* out, std::size_t size) {
   while (size > 0) {
@@ -97,6 +109,7 @@ Hashed hash_pin(std::string_view pin) {
   const std::size_t length = argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes,
                                                kHashBytes, Argon2_id);
   std::string encoded(length, '\0');
+  const ReturnWorkMemory returned;
   const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, pin.data(), pin.size(),
                                        salt.data(), salt.size(), kHashBytes, encoded.data(),
                                        encoded.size());
@@ -106,14 +119,18 @@ Hashed hash_pin(std::string_view pin) {
 }
 
 bool matches(std::string_view phc, std::string_view pin) {
+  // The length bounds the salt and the output, the numbers the rest of the
+  // cost; all are checked before any work is done.
+  if (phc.size() > kMaxStoredHashBytes) return false;
   const std::optional<Recorded> recorded = read_parameters(phc);
-  if (!recorded || recorded->memory > kMaxMemoryKiB || recorded->time > kMaxTimeCost ||
-      recorded->lanes > kMaxLanes) {
+  if (!recorded || recorded->memory > kMaxMemoryKiB || recorded->time > kMaxPasses ||
+      recorded->lanes > kMaxLanes || recorded->memory * recorded->time > kMaxWorkKiB) {
     return false;
   }
   // libargon2 wants a C string; an embedded NUL would cut it short.
   if (phc.find('\0') != std::string_view::npos) return false;
   const std::string encoded(phc);
+  const ReturnWorkMemory returned;
   // argon2_verify recomputes with the recorded salt, parameters and output
   // length and compares in constant time.
   return argon2_verify(encoded.c_str(), pin.data(), pin.size(), recorded->type) == ARGON2_OK;

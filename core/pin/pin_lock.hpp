@@ -22,6 +22,19 @@ Clock system_clock();
 inline constexpr std::uint32_t kAttemptsBeforeLock = 5;
 inline constexpr std::chrono::seconds kLockDuration{60};
 
+// The most a stored hash may cost. The check runs on the event loop under the
+// store lock, so a hand-edited hash must not freeze the window: the costliest
+// one accepted takes about twice as long as our own (BM_CheckStoredHash in
+// bench/core_bench.cpp). Lanes beyond one each start a thread per pass and
+// slice, which a busy machine schedules late, hence the low cap on passes. A
+// stored hash beyond any of these never matches.
+inline constexpr std::uint32_t kMaxMemoryKiB = 24 * 1024;
+inline constexpr std::uint32_t kMaxPasses = 4;
+inline constexpr std::uint32_t kMaxLanes = 4;
+inline constexpr std::uint64_t kMaxWorkKiB = 48 * 1024;  // memory times passes
+// Bounds the salt and output lengths, whose cost grows with them too.
+inline constexpr std::size_t kMaxStoredHashBytes = 256;
+
 // Nothing on success, else an error code.
 using Outcome = std::optional<std::string_view>;
 

@@ -5,55 +5,14 @@
 
 #include <algorithm>
 
-#include "core/commands/error_codes.hpp"
+#include "core/errors/error_codes.hpp"
 #include "core/sites/page_host.hpp"
-#include "core/store/settings_file.hpp"
 #include "core/text/utf8.hpp"
 #include "core/url/url.hpp"
 
 namespace brindle::sites {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Text as scalar values; a byte that starts no valid sequence becomes U+FFFD,
-// so that whatever is stored stays valid UTF-8 and the file stays loadable.
-std::u32string decode(std::string_view text) {
-  std::u32string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (auto c = utf8::next(text, pos)) {
-      out += *c;
-    } else {
-      out += U'\uFFFD';
-      ++pos;
-    }
-  }
-  return out;
-}
-
-std::string encode(std::u32string_view text) {
-  std::string out;
-  for (const char32_t c : text) append_utf8(out, c);
-  return out;
-}
 
 // Strips every Unicode White_Space character from both ends.
 std::u32string_view trim(std::u32string_view text) {
@@ -71,34 +30,43 @@ std::string upper_case(char32_t c) {
   UChar out[8];
   UErrorCode status = U_ZERO_ERROR;
   const int32_t length = u_strToUpper(out, 8, in, in_length, "", &status);
-  if (U_FAILURE(status) || length > 8) return encode(std::u32string(1, c));
+  if (U_FAILURE(status) || length > 8) return utf8::encode(std::u32string(1, c));
   std::string result;
   for (int32_t i = 0; i < length;) {
     UChar32 cp;
     U16_NEXT(out, i, length, cp);
-    append_utf8(result, static_cast<char32_t>(cp));
+    utf8::append(result, static_cast<char32_t>(cp));
   }
   return result;
 }
 
+// The first label of the domain as people read it: an international domain
+// is stored in its ASCII form, but "xn--bcher-kva.example" is "Bücher".
 std::string derived_name(std::string_view domain) {
-  const std::u32string label = decode(domain.substr(0, domain.find('.')));
+  const std::u32string label = utf8::decode(url::label_to_unicode(domain.substr(0, domain.find('.'))));
   if (label.empty()) return "";
-  return upper_case(label.front()) + encode(std::u32string_view(label).substr(1));
+  return upper_case(label.front()) + utf8::encode(std::u32string_view(label).substr(1));
 }
 
 }  // namespace
 
 Added make_site(std::string_view name, std::string_view address) {
-  const std::u32string typed = decode(address);
+  // As scalar values, with U+FFFD for what is not UTF-8, so that whatever is
+  // stored stays valid UTF-8 and the file stays loadable.
+  const std::u32string typed = utf8::decode(address);
   const std::u32string_view trimmed = trim(typed);
   if (trimmed.empty()) return {std::nullopt, errors::address_empty};
 
-  std::string text = encode(trimmed);
+  std::string text = utf8::encode(trimmed);
+  // No real address is this long; refusing it here keeps every saved file
+  // small enough to load again.
+  if (text.size() > kMaxAddressBytes) return {std::nullopt, errors::address_invalid};
   if (text.find("://") == std::string::npos) text.insert(0, "https://");
 
   const std::optional<url::Url> parsed = url::parse(text);
   if (!parsed) return {std::nullopt, errors::address_invalid};
+  std::string href = parsed->href();
+  if (href.size() > kMaxUrlBytes) return {std::nullopt, errors::address_invalid};
   if (parsed->scheme() != "http" && parsed->scheme() != "https") {
     return {std::nullopt, errors::address_not_web};
   }
@@ -120,12 +88,12 @@ Added make_site(std::string_view name, std::string_view address) {
       return {std::nullopt, errors::address_invalid};
   }
 
-  const std::u32string typed_name = decode(name);
+  const std::u32string typed_name = utf8::decode(name);
   const std::u32string_view trimmed_name = trim(typed_name);
   std::string site_name = trimmed_name.empty()
                               ? derived_name(domain)
-                              : encode(trimmed_name.substr(0, kMaxNameLength));
-  return {Site{std::move(site_name), parsed->href(), std::move(domain)}, {}};
+                              : utf8::encode(trimmed_name.substr(0, kMaxNameLength));
+  return {Site{std::move(site_name), std::move(href), std::move(domain)}, {}};
 }
 
 Added add_site(Store& store, std::string_view pin, std::string_view name,

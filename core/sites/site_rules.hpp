@@ -14,6 +14,13 @@ namespace brindle::sites {
 
 inline constexpr std::size_t kMaxSites = 200;
 inline constexpr std::size_t kMaxNameLength = 40;  // Unicode scalar values
+// Longest typed address, in bytes after trimming, as browsers and servers
+// commonly cap addresses; longer ones answer "address_invalid".
+inline constexpr std::size_t kMaxAddressBytes = 2048;
+// Longest start URL as serialised. Percent-encoding and international domain
+// names can lengthen an address; one that grows beyond this answers
+// "address_invalid" too. The domain is part of it, so it is no longer.
+inline constexpr std::size_t kMaxUrlBytes = 4096;
 
 struct Added {
   std::optional<Site> site;  // set on success

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
 
+#include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
 namespace brindle {
@@ -180,7 +183,6 @@ class SettingsReader : public nlohmann::json_sax<nlohmann::json> {
 };
 
 void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char c : text) {
     switch (c) {
@@ -194,8 +196,8 @@ void append_json_string(std::string& out, std::string_view text) {
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
+          out += text::lower_hex_digit(static_cast<unsigned char>(c) >> 4);
+          out += text::lower_hex_digit(static_cast<unsigned char>(c));
         } else {
           out += c;
         }
@@ -224,15 +226,55 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
-// Writes, flushes and closes the temporary file.
-bool write_durably(const std::filesystem::path& file, std::string_view text) {
-  // Owner-only: the file holds the PIN hash, and a short PIN is cheap to
-  // guess from its hash.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// Writes and flushes a whole file; closes it in any case.
+bool write_durably(int fd, std::string_view text) {
   bool ok = write_all(fd, text) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
   return ok;
+}
+
+// Random part of a temporary file's name, as mkostemps fills it in.
+constexpr std::string_view kRandomPart = "XXXXXX";
+constexpr std::string_view kTemporaryEnding = ".tmp";
+
+bool is_random_part(std::string_view text) {
+  if (text.size() != kRandomPart.size()) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// "brindle.json.XXXXXX.tmp" as our saves name their temporary files, or
+// "brindle.tmp", the one name that earlier versions used for all of them.
+bool is_our_temporary(std::string_view name, const std::filesystem::path& settings) {
+  std::filesystem::path legacy = settings.filename();
+  legacy.replace_extension("tmp");
+  if (name == legacy.native()) return true;
+  const std::string prefix = settings.filename().native() + '.';
+  if (!name.starts_with(prefix) || !name.ends_with(kTemporaryEnding)) return false;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kTemporaryEnding.size());
+  return is_random_part(name);
+}
+
+// Removes temporary files that saves left behind when they never finished.
+// Only regular files of our naming whose last write is old enough that no
+// save can still be writing them; a link is never followed nor removed.
+void remove_stale_temporaries(const std::filesystem::path& settings) {
+  const std::filesystem::path folder = settings.parent_path();
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::filesystem::path& file = it->path();
+    if (!is_our_temporary(file.filename().native(), settings)) continue;
+    std::error_code file_ec;  // a file gone meanwhile is no reason to stop
+    const auto status = std::filesystem::symlink_status(file, file_ec);
+    if (!std::filesystem::is_regular_file(status)) continue;
+    const auto written = std::filesystem::last_write_time(file, file_ec);
+    if (file_ec || now - written < kStaleTemporaryAge) continue;
+    std::filesystem::remove(file, file_ec);  // removes the name, never follows it
+  }
 }
 
 // Makes a rename in `folder` survive a power cut.
@@ -296,34 +338,31 @@ std::string settings_text(const Data& data) {
   return out;
 }
 
-std::filesystem::path temporary_path(const std::filesystem::path& path) {
-  std::filesystem::path tmp = path;
-  tmp.replace_extension("tmp");
-  return tmp;
-}
-
 bool save_settings(const std::filesystem::path& path, const Data& data) {
+  const std::string text = settings_text(data);
+  // Whatever a save confirms must load again.
+  if (text.size() > kMaxSettingsBytes || !utf8::is_valid(text)) return false;
   std::error_code ec;
   const std::filesystem::path folder = path.parent_path();
   std::filesystem::create_directories(folder, ec);
   if (ec) return false;
-  const std::string text = settings_text(data);
-  const std::filesystem::path tmp = temporary_path(path);
-  if (!write_durably(tmp, text)) return false;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return false;
+  remove_stale_temporaries(path);
+  // A name of its own, created exclusively, so that another copy of the
+  // program saving at the same moment never writes into our file, and a
+  // leftover or a link of that name can neither block nor redirect us.
+  // Owner-only (0600): the file holds the PIN hash, and a short PIN is cheap
+  // to guess from its hash.
+  std::string tmp = path.native() + '.';
+  tmp += kRandomPart;
+  tmp += kTemporaryEnding;
+  const int fd = ::mkostemps(tmp.data(), static_cast<int>(kTemporaryEnding.size()),
+                             O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  if (!write_durably(fd, text) || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
   return sync_folder(folder);
-}
-
-}  // namespace brindle
-
-#include "core/commands/error_codes.hpp"
-
-namespace brindle {
-
-std::optional<std::string_view> save_store(const Store& store) {
-  if (save_settings(store.path, store.data)) return std::nullopt;
-  return errors::save_failed;
 }
 
 }  // namespace brindle

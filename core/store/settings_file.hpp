@@ -1,6 +1,9 @@
 #pragma once
 // Reading and writing brindle.json.
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,18 +28,35 @@ Data load_settings(const std::filesystem::path& path);
 // final newline.
 std::string settings_text(const Data& data);
 
-// Writes the whole Data next to `path` as brindle.tmp, flushes it to disk,
-// renames it over `path` and flushes the folder, so that after a crash or a
-// power cut the file holds either the old or the new content in full.
-// Returns false when any step fails; the old file is then left as it was.
+// Writes the whole Data to a temporary file of its own next to `path`
+// (brindle.json.XXXXXX.tmp, created exclusively), flushes it to disk, renames
+// it over `path` and flushes the folder. A reader, even another copy of the
+// program saving at the same moment, finds either the old or the new content
+// in full, also after a crash or a power cut. Text that load_settings would
+// refuse (too large, not UTF-8) is never written. Returns false when any step
+// fails; the old file is then left as it was and the temporary file removed.
 bool save_settings(const std::filesystem::path& path, const Data& data);
 
-// The temporary file used by save_settings.
-std::filesystem::path temporary_path(const std::filesystem::path& path);
+// A temporary file of ours whose last write is older than this was left by a
+// save that never finished (a crash, a power cut); the next save removes it.
+inline constexpr std::chrono::minutes kStaleTemporaryAge{5};
 
-}  // namespace brindle
+// The longest text each field may hold, in bytes, and how many sites.
+struct FieldLimits {
+  std::uintmax_t sites, name, url, domain, pin_hash, language;
+};
 
-namespace brindle {
-// Saves the Store's Data to its settings path; "save_failed" on any failure.
-std::optional<std::string_view> save_store(const Store& store);
+// The longest text settings_text can give for Data within these limits: the
+// fixed layout plus every byte of every string written as a six-character
+// \u00XX escape.
+constexpr std::uintmax_t settings_text_bound(const FieldLimits& limits) {
+  const auto string = [](std::uintmax_t bytes) { return 2 + 6 * bytes; };
+  const auto optional = [&](std::uintmax_t bytes) { return std::max(string(bytes), std::uintmax_t{4}); };  // or null
+  constexpr std::uintmax_t kFrame = 52;    // braces, keys and "[ ]" around the sites
+  constexpr std::uintmax_t kPerSite = 61;  // a site's braces, keys and separators
+  return kFrame + optional(limits.pin_hash) + optional(limits.language) +
+         limits.sites * (kPerSite + string(limits.name) + string(limits.url) +
+                         string(limits.domain));
+}
+
 }  // namespace brindle

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brindle {
@@ -38,6 +39,9 @@ struct Store {
   std::uint32_t failed_attempts = 0;
   std::optional<MonoInstant> locked_until;
 };
+
+// Saves the Store's Data to its settings file; "save_failed" on any failure.
+std::optional<std::string_view> save_store(const Store& store);
 
 // The one store lock. Not re-entrant; no other lock is taken while holding it.
 struct SharedStore {

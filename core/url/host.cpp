@@ -1,22 +1,16 @@
 #include "core/url/host.hpp"
 
+#include "core/text/hex.hpp"
+#include "core/text/utf8.hpp"
 #include "core/url/percent_encode.hpp"
-#include "core/url/utf8.hpp"
 
 namespace brindle::url::detail {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_hex(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
+using text::hex_value;
+using text::is_hex_digit;
 
 bool is_forbidden_host_char(unsigned char c) {
   switch (c) {
@@ -44,7 +38,7 @@ std::optional<uint64_t> parse_ipv4_number(std::string_view in) {
   uint64_t value = 0;
   for (char c : in) {
     unsigned digit;
-    if (radix == 16 && is_hex(c)) {
+    if (radix == 16 && is_hex_digit(c)) {
       digit = static_cast<unsigned>(hex_value(c));
     } else if (is_digit(c) && static_cast<unsigned>(c - '0') < radix) {
       digit = static_cast<unsigned>(c - '0');
@@ -145,7 +139,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     size_t length = 0;
-    while (length < 4 && p < n && is_hex(input[p])) {
+    while (length < 4 && p < n && is_hex_digit(input[p])) {
       value = value * 0x10 + static_cast<unsigned>(hex_value(input[p]));
       ++p;
       ++length;
@@ -225,7 +219,6 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     i = j;
   }
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(39);
   for (int i = 0; i < 8; ++i) {
@@ -239,7 +232,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     for (int shift = 12; shift >= 0; shift -= 4) {
       const unsigned nibble = (v >> shift) & 0xF;
       if (nibble != 0 || started || shift == 0) {
-        out.push_back(hex[nibble]);
+        out.push_back(text::lower_hex_digit(nibble));
         started = true;
       }
     }
@@ -265,7 +258,7 @@ std::optional<Host> parse_host(std::string_view input, bool is_opaque) {
     ascii = domain_to_ascii(input);
   } else {
     std::string decoded = percent_decode(input);
-    if (!is_valid_utf8(decoded)) decoded = repair_utf8(decoded);
+    if (!utf8::is_valid(decoded)) decoded = utf8::repair(decoded);
     ascii = domain_to_ascii(decoded);
   }
   if (!ascii) return std::nullopt;

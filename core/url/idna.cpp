@@ -100,4 +100,21 @@ std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_stri
   return result;
 }
 
+std::string label_to_unicode(std::string_view label) {
+  const UIDNA* uts46 = idna(false);
+  if (uts46 == nullptr || label.empty()) return std::string(label);
+  std::string result(label.size() * 4 + 16, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  const int32_t written = uidna_labelToUnicodeUTF8(
+      uts46, label.data(), static_cast<int32_t>(label.size()), result.data(),
+      static_cast<int32_t>(result.size()), &info, &status);
+  // A label that does not decode cleanly ("xn--" followed by nonsense) is
+  // shown as it is stored.
+  if (U_FAILURE(status) || (static_cast<uint32_t>(info.errors) & ~ignored_errors) != 0)
+    return std::string(label);
+  result.resize(static_cast<size_t>(written));
+  return result;
+}
+
 }  // namespace brindle::url

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/text/utf8.hpp"
 #include "core/url/host.hpp"
 #include "core/url/percent_encode.hpp"
 #include "core/url/url.hpp"
-#include "core/url/utf8.hpp"
 
 namespace brindle::url {
 namespace {
@@ -189,8 +189,8 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
     }
     input = cleaned;
   }
-  if (scan.has_non_ascii && !detail::is_valid_utf8(input)) {
-    std::string repaired = detail::repair_utf8(input);
+  if (scan.has_non_ascii && !utf8::is_valid(input)) {
+    std::string repaired = utf8::repair(input);
     cleaned = std::move(repaired);
     input = cleaned;
   }

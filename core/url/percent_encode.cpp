@@ -1,16 +1,8 @@
 #include "core/url/percent_encode.hpp"
 
+#include "core/text/hex.hpp"
+
 namespace brindle::url::detail {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 void append_encoded(std::string& out, std::string_view in, EncodeSet set) {
   for (char ch : in) append_encoded(out, static_cast<unsigned char>(ch), set);
@@ -21,8 +13,8 @@ std::string percent_decode(std::string_view in) {
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     if (in[i] == '%' && i + 2 < in.size()) {
-      const int hi = hex_value(in[i + 1]);
-      const int lo = hex_value(in[i + 2]);
+      const int hi = text::hex_value(in[i + 1]);
+      const int lo = text::hex_value(in[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;

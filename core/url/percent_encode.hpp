@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/hex.hpp"
+
 namespace brindle::url::detail {
 
 // Each set is a bit; a byte's table entry has the bits of every set holding it.
@@ -48,8 +50,7 @@ inline bool in_encode_set(unsigned char c, EncodeSet set) {
 // Appends c to out, percent-encoded if it is in the set.
 inline void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
   if (in_encode_set(c, set)) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const char esc[3] = {'%', hex[c >> 4], hex[c & 0xF]};
+    const char esc[3] = {'%', text::upper_hex_digit(c >> 4), text::upper_hex_digit(c)};
     out.append(esc, 3);
   } else {
     out.push_back(static_cast<char>(c));

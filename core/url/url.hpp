@@ -73,4 +73,8 @@ std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 // non-transitional, CheckBidi, CheckJoiners). nullopt on failure.
 std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict = false);
 
+// One label of a domain in Unicode, for showing to people ("xn--bcher-kva" is
+// "bücher"); the label as it is when it does not decode.
+std::string label_to_unicode(std::string_view label);
+
 }  // namespace brindle::url

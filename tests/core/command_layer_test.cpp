@@ -4,22 +4,38 @@
 
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "core/commands/error_codes.hpp"
 #include "core/store/settings_file.hpp"
-#include "test_support.hpp"
+#include "tests/core/fake_clock.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brindle {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::set<std::string> kErrorCodes = {
-    "not_allowed",     "pin_locked",     "pin_not_set",     "pin_wrong",         "pin_format",
-    "pin_already_set", "address_empty",  "address_invalid", "address_not_web",   "address_too_broad",
-    "site_exists",     "too_many_sites", "not_in_list",     "save_failed",       "update_failed"};
+// An error code is one bare snake_case word, which the page translates; a
+// text for people (the bridge's, the platform's) is a sentence.
+bool is_error_code(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == text.npos;
+}
+
+// The names of the commands the interface page calls: every invoke('...') in
+// its bridge module.
+std::set<std::string> commands_the_page_calls() {
+  const std::string bridge = testing::read_file(BRINDLE_SOURCE_DIR "/ui/src/bridge.js");
+  static const std::regex call(R"(invoke\('([a-z_]+)')");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(bridge.begin(), bridge.end(), call);
+       it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
 
 // Keeps spawned work until the test runs it, as a task pool would later.
 struct HeldTasks : TaskPool {
@@ -41,20 +57,25 @@ class CommandLayerTest : public ::testing::Test {
     ASSERT_TRUE(call("set_first_pin", {{"pin", pin}}).ok);
   }
 
-  testing::TempFolder folder;
+  testing::TempDir folder;
   testing::FakeClock clock;
   SharedStore shared;
   HeldTasks tasks;
-  CommandLayer layer{shared, {nullptr, nullptr, nullptr, &tasks, {}}, clock.clock()};
+  CommandLayer layer{shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr}, clock.clock()};
 };
 
-TEST_F(CommandLayerTest, TableHoldsTheThirteenCommands) {
+// The page and the table agree: nothing the page calls is unknown here, and
+// the table holds no command the page has no way to call.
+TEST_F(CommandLayerTest, TableHoldsExactlyTheCommandsThePageCalls) {
   const auto names = layer.command_names();
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
-            (std::vector<std::string>{"get_state", "set_first_pin", "check_pin", "change_pin",
-                                      "add_site", "remove_site", "set_language", "open_site",
-                                      "navigate", "show_interface", "open_sandpiper",
-                                      "check_update", "install_update"}));
+  const std::set<std::string> table(names.begin(), names.end());
+  const std::set<std::string> page = commands_the_page_calls();
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(table, page);
+  for (const std::string& name : page) {
+    const Answer a = call(name, {{"pin", "0000"}});
+    EXPECT_EQ(a.error().find("unknown command"), std::string::npos) << name << ": " << a.error();
+  }
 }
 
 TEST_F(CommandLayerTest, FirstStartSnapshot) {
@@ -86,7 +107,7 @@ TEST_F(CommandLayerTest, BadArgumentsGetTheBridgeTextAndChangeNothing) {
   for (const auto& [name, args] : calls) {
     const std::string text = call(name, args).error();
     EXPECT_NE(text.find(name), std::string::npos) << text;
-    EXPECT_EQ(kErrorCodes.count(text), 0u) << text;
+    EXPECT_FALSE(is_error_code(text)) << text;
   }
   EXPECT_NE(call("check_pin", {{"pin", 1234}}).error().find("'pin'"), std::string::npos);
   EXPECT_EQ(shared.store.failed_attempts, 0u);
@@ -161,7 +182,8 @@ TEST_F(CommandLayerTest, LockOutHoldsUnderConcurrentCalls) {
 TEST_F(CommandLayerTest, FailedSaveAnswersSaveFailedAndKeepsTheChange) {
   set_pin("1234");
   const std::string before = testing::read_file(shared.store.path);
-  std::filesystem::create_directory(temporary_path(shared.store.path));  // blocks brindle.tmp
+  // Text larger than the loader reads is never written.
+  shared.store.data.sites.push_back({std::string(kMaxSettingsBytes, 'n'), "u", "d.example"});
   EXPECT_EQ(call("set_language", {{"pin", "1234"}, {"language", "it"}}).error(), "save_failed");
   EXPECT_EQ(call("get_state").value["language"], "it");
   EXPECT_EQ(testing::read_file(shared.store.path), before);
@@ -177,18 +199,90 @@ TEST_F(CommandLayerTest, UpdateCommandsRunAsTasksAndCheckTheCallerThere) {
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].error(), "not_allowed");
   EXPECT_FALSE(answers[1].ok);
-  EXPECT_EQ(kErrorCodes.count(answers[1].error()), 0u);
+  EXPECT_FALSE(is_error_code(answers[1].error()));
 }
 
 TEST_F(CommandLayerTest, CommandsWithoutABodyYetAnswerPlainText) {
+  set_pin("1234");
   for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
            {"open_site", {{"url", "https://a.example/"}}},
            {"navigate", {{"action", "home"}}},
            {"show_interface", {{"full", true}}},
-           {"open_sandpiper", Json::object()}}) {
+           {"open_sandpiper", {{"pin", "1234"}}},
+           {"close_program", {{"pin", "1234"}}}}) {
     const Answer a = call(name, args);
     EXPECT_FALSE(a.ok) << name;
-    EXPECT_EQ(kErrorCodes.count(a.error()), 0u) << a.error();
+    EXPECT_FALSE(is_error_code(a.error())) << a.error();
+  }
+}
+
+// Stand in for the system browser and for the end of the program; count
+// what they were asked to do.
+struct RecordingOpener : UrlOpener {
+  int done = 0;
+  std::string failure;  // answered instead of opening when set
+  Answer open_sandpiper() override {
+    if (!failure.empty()) return Answer::failure(failure);
+    ++done;
+    return Answer::success();
+  }
+};
+struct RecordingExit : ProgramExit {
+  int done = 0;
+  std::string failure;
+  Answer end_program() override {
+    if (!failure.empty()) return Answer::failure(failure);
+    ++done;
+    return Answer::success();
+  }
+};
+
+// The maker's page opens in an unrestricted browser, and closing a kiosk
+// window lets the child out: the PIN comes first, with the same counting and
+// lock-out as every other guarded command.
+TEST_F(CommandLayerTest, OpenSandpiperAndCloseProgramNeedThePin) {
+  for (const std::string command : {"open_sandpiper", "close_program"}) {
+    SCOPED_TRACE(command);
+    shared.store = Store{shared.store.path, {}, 0, std::nullopt};
+    clock.advance(600s);
+    RecordingOpener opener;
+    RecordingExit ender;
+    CommandLayer guarded{shared, {nullptr, &opener, nullptr, &tasks, {}, &ender}, clock.clock()};
+    int& done = command == "open_sandpiper" ? opener.done : ender.done;
+    std::string& failure = command == "open_sandpiper" ? opener.failure : ender.failure;
+    const auto run = [&](const Json& args, std::string_view caller = "ui") {
+      Answer out{false, "no reply"};
+      guarded.invoke(command, args, caller, [&](Answer a) { out = std::move(a); });
+      return out;
+    };
+
+    EXPECT_EQ(run({{"pin", "1234"}}).error(), "pin_not_set");
+    set_pin("1234");
+    EXPECT_EQ(run({{"pin", "1234"}}, "content").error(), "not_allowed");
+    EXPECT_FALSE(is_error_code(run(Json::object()).error()));  // the bridge's text
+    EXPECT_FALSE(is_error_code(run({{"pin", 1234}}).error()));
+    EXPECT_EQ(shared.store.failed_attempts, 0u);
+    EXPECT_EQ(done, 0);
+
+    EXPECT_TRUE(run({{"pin", "1234"}}).ok);
+    EXPECT_EQ(done, 1);
+
+    // Wrong PINs here and at check_pin add up to one lock-out.
+    EXPECT_EQ(run({{"pin", "0000"}}).error(), "pin_wrong");
+    EXPECT_EQ(shared.store.failed_attempts, 1u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(call("check_pin", {{"pin", "0000"}}).error(), "pin_wrong");
+    EXPECT_EQ(run({{"pin", "0000"}}).error(), "pin_locked");
+    EXPECT_EQ(run({{"pin", "1234"}}).error(), "pin_locked");
+    EXPECT_EQ(call("get_state").value["lockedSeconds"], 60);
+    EXPECT_EQ(done, 1);
+
+    clock.advance(60s);
+    failure = "it failed";
+    EXPECT_EQ(run({{"pin", "1234"}}).error(), "it failed");
+    failure.clear();
+    EXPECT_TRUE(run({{"pin", "1234"}}).ok);
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(shared.store.failed_attempts, 0u);
   }
 }
 

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "core/store/settings_file.hpp"
-#include "test_support.hpp"
+#include "tests/core/fake_clock.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brindle::pin {
 namespace {
@@ -78,6 +79,44 @@ TEST(PinHash, UnusableStoredStringsNeverMatch) {
   }
 }
 
+// A stored hash may cost at most a few times our own, so a hand-edited one
+// cannot freeze the window; one beyond any cap never matches, even for the
+// right PIN. Each case is a real hash of the PIN.
+TEST(PinHash, CostCapsOnStoredHashes) {
+  struct Case {
+    const char* what;
+    std::uint32_t m, t, p;
+    std::size_t out;
+    bool accepted;
+  };
+  const std::uint32_t m = kMaxMemoryKiB;
+  const auto work_t = static_cast<std::uint32_t>(kMaxWorkKiB / m);
+  const auto work_m = static_cast<std::uint32_t>(kMaxWorkKiB / kMaxPasses);
+  const std::vector<Case> cases = {
+      {"most memory, most work", m, work_t, 1, 32, true},
+      {"most memory, most lanes", m, work_t, kMaxLanes, 32, true},
+      {"most passes and lanes, most work", work_m, kMaxPasses, kMaxLanes, 32, true},
+      {"longest output", 64, 1, 1, 128, true},
+      {"memory beyond", m + 1, 1, 1, 32, false},
+      {"passes beyond", 64, kMaxPasses + 1, 1, 32, false},
+      {"lanes beyond", 64, 1, kMaxLanes + 1, 32, false},
+      {"work beyond", work_m + 1, kMaxPasses, 1, 32, false},
+      {"output beyond", 64, 1, 1, 256, false},
+  };
+  const uint8_t salt[] = "sixteen byte slt";
+  for (const Case& c : cases) {
+    std::string encoded(1024, '\0');
+    ASSERT_EQ(argon2_hash(c.t, c.m, c.p, "2468", 4, salt, 16, nullptr, c.out, encoded.data(),
+                          encoded.size(), Argon2_id, ARGON2_VERSION_13),
+              ARGON2_OK)
+        << c.what;
+    encoded.resize(std::strlen(encoded.c_str()));
+    EXPECT_EQ(encoded.size() <= kMaxStoredHashBytes, c.out < 256) << c.what;
+    EXPECT_EQ(matches(encoded, "2468"), c.accepted) << c.what;
+    EXPECT_FALSE(matches(encoded, "2469")) << c.what;
+  }
+}
+
 class PinLockTest : public ::testing::Test {
  protected:
   PinLockTest() {
@@ -87,7 +126,7 @@ class PinLockTest : public ::testing::Test {
   Outcome check(std::string_view pin) { return verify_pin(store, pin, clock.clock()); }
   std::uint64_t left() { return locked_seconds(store, clock.clock()); }
 
-  testing::TempFolder folder;
+  testing::TempDir folder;
   testing::FakeClock clock;
   Store store;
 };
@@ -123,6 +162,19 @@ TEST_F(PinLockTest, LockedSecondsWhenDeadlinePassesBetweenReadings) {
   store.locked_until = clock.now + 1ms;
   const Clock jumpy = [&] { return clock.now + (reads++ == 0 ? 0ms : 2ms); };
   EXPECT_EQ(locked_seconds(store, jumpy), 1u);
+}
+
+// A stored hash that costs too much is a wrong PIN like any unusable one:
+// counted, and locking out at the fifth.
+TEST_F(PinLockTest, CostlyStoredHashIsAWrongPin) {
+  std::string encoded(256, '\0');
+  const uint8_t salt[] = "sixteen byte slt";
+  ASSERT_EQ(argon2id_hash_encoded(kMaxPasses + 1, 64, 1, "2468", 4, salt, 16, 32, encoded.data(),
+                                  encoded.size()),
+            ARGON2_OK);
+  store.data.pin_hash = encoded.c_str();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(check("2468"), "pin_wrong");
+  EXPECT_EQ(check("2468"), "pin_locked");
 }
 
 TEST_F(PinLockTest, Commands) {

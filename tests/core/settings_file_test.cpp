@@ -1,16 +1,34 @@
 #include "core/store/settings_file.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "test_support.hpp"
+#include <chrono>
+#include <set>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace brindle {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 using testing::read_file;
 using testing::write_file;
+
+using namespace std::chrono_literals;
+
+// The names in a folder, links and all.
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 const Site kA{"Alpha", "https://alpha.example/", "alpha.example"};
 const Site kB{"Beta", "https://beta.example/x", "beta.example"};
@@ -108,7 +126,7 @@ TEST(SettingsText, LayoutAndEscapes) {
 }
 
 TEST(SettingsFile, SaveCreatesFolderAndLoadsBack) {
-  TempFolder tmp;
+  TempDir tmp;
   const auto path = tmp.path() / "a" / "b" / "brindle.json";
   Data d;
   // More than the command limit and a duplicate domain: loading takes them as they are.
@@ -116,15 +134,14 @@ TEST(SettingsFile, SaveCreatesFolderAndLoadsBack) {
   d.pin_hash = "h";
   ASSERT_TRUE(save_settings(path, d));
   EXPECT_EQ(load_settings(path), d);
-  EXPECT_FALSE(std::filesystem::exists(temporary_path(path)));
-  EXPECT_EQ(temporary_path(path).filename(), "brindle.tmp");
+  EXPECT_EQ(names_in(path.parent_path()), std::set<std::string>{"brindle.json"});
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(SettingsFile, UnusableFilesLoadEmptyAndStayUntouched) {
-  TempFolder tmp;
+  TempDir tmp;
   const auto path = tmp.path() / "brindle.json";
   EXPECT_EQ(load_settings(path), Data{});  // missing
   const std::string broken = R"({"sites":[{"name":"a"}],"pin_hash":"keep me")";
@@ -137,7 +154,7 @@ TEST(SettingsFile, UnusableFilesLoadEmptyAndStayUntouched) {
 }
 
 TEST(SettingsFile, HugeFileLoadsEmpty) {
-  TempFolder tmp;
+  TempDir tmp;
   const auto path = tmp.path() / "brindle.json";
   std::string text = R"({"language":"de","junk":")";
   text.append(kMaxSettingsBytes, 'x');
@@ -146,37 +163,224 @@ TEST(SettingsFile, HugeFileLoadsEmpty) {
   EXPECT_EQ(load_settings(path), Data{});
 }
 
-// Each failure leaves the previous file as it was. The blocking objects work
-// even for root, for whom folder permissions would not.
+// Each failure leaves the previous file as it was and no temporary file
+// behind. The blocking objects work even for root, for whom folder
+// permissions would not.
 TEST(SettingsFile, FailedSavesKeepThePreviousFile) {
   Data old_data;
   old_data.language = "old";
   Data new_data;
   new_data.language = "new";
 
-  {  // brindle.tmp cannot be created: a folder has its name
-    TempFolder tmp;
-    const auto path = tmp.path() / "brindle.json";
-    ASSERT_TRUE(save_settings(path, old_data));
-    std::filesystem::create_directory(temporary_path(path));
-    EXPECT_FALSE(save_settings(path, new_data));
-    EXPECT_EQ(load_settings(path), old_data);
-  }
   {  // the rename fails: a non-empty folder stands where the file goes
-    TempFolder tmp;
+    TempDir tmp;
     const auto path = tmp.path() / "brindle.json";
     std::filesystem::create_directories(path / "x");
     EXPECT_FALSE(save_settings(path, new_data));
-    EXPECT_TRUE(std::filesystem::exists(temporary_path(path)));  // left for the next save
+    EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"brindle.json"});
     std::filesystem::remove_all(path);
-    ASSERT_TRUE(save_settings(path, new_data));  // the next save rewrites it
+    ASSERT_TRUE(save_settings(path, new_data));
     EXPECT_EQ(load_settings(path), new_data);
   }
   {  // the folder cannot be created: a file is in the way
-    TempFolder tmp;
+    TempDir tmp;
     write_file(tmp.path() / "blocker", "");
     EXPECT_FALSE(save_settings(tmp.path() / "blocker" / "brindle.json", new_data));
   }
+}
+
+// What a save confirms loads again: text the loader would refuse is never
+// written, whatever put it into the Data (a loaded file near the limit, say).
+TEST(SettingsFile, RefusesToWriteWhatCouldNotLoadAgain) {
+  struct Case {
+    const char* what;
+    Data data;
+  };
+  Data too_large;
+  too_large.sites.push_back({std::string(kMaxSettingsBytes, 'n'), "u", "d.example"});
+  Data not_utf8;
+  not_utf8.language = "d\xC3";
+  Data largest;  // the largest text that still loads
+  largest.language = "";
+  largest.language->resize(kMaxSettingsBytes - settings_text(largest).size(), 'l');
+  const std::vector<Case> refused = {{"larger than the loader reads", too_large},
+                                     {"not UTF-8", not_utf8}};
+
+  TempDir tmp;
+  const auto path = tmp.path() / "brindle.json";
+  Data old_data;
+  old_data.language = "old";
+  ASSERT_TRUE(save_settings(path, old_data));
+  for (const Case& c : refused) {
+    EXPECT_FALSE(save_settings(path, c.data)) << c.what;
+    EXPECT_EQ(load_settings(path), old_data) << c.what;
+    EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"brindle.json"}) << c.what;
+  }
+  ASSERT_EQ(settings_text(largest).size(), kMaxSettingsBytes);
+  ASSERT_TRUE(save_settings(path, largest));
+  EXPECT_EQ(load_settings(path), largest);
+}
+
+// The bound used to keep what the commands can write under the loader's
+// limit holds for the worst text: every byte an escape.
+TEST(SettingsText, BoundHoldsForTheWorstText) {
+  const FieldLimits limits{3, 40, 100, 30, 97, 16};
+  Data worst;
+  for (std::uintmax_t i = 0; i < limits.sites; ++i) {
+    worst.sites.push_back({std::string(limits.name, '\x01'), std::string(limits.url, '\x02'),
+                           std::string(limits.domain, '\x1f')});
+  }
+  worst.pin_hash = std::string(limits.pin_hash, '\x03');
+  worst.language = std::string(limits.language, '\x04');
+  EXPECT_LE(settings_text(worst).size(), settings_text_bound(limits));
+  EXPECT_LE(settings_text({}).size(), settings_text_bound({0, 0, 0, 0, 0, 0}));
+}
+
+// Leftovers in the settings folder: none blocks a save or redirects it, and
+// only stale temporary files of our own are removed (regular files, never
+// through a link).
+TEST(SettingsFile, LeftoversNeitherBlockNorRedirectSaves) {
+  enum class Kind { file, read_only_file, link_to_file, link_to_folder };
+  struct Case {
+    const char* what;
+    std::string name;
+    Kind kind;
+    bool stale;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"read-only brindle.tmp", "brindle.tmp", Kind::read_only_file, false, false},
+      {"stale brindle.tmp of an earlier save", "brindle.tmp", Kind::read_only_file, true, true},
+      {"brindle.tmp linked to a file outside", "brindle.tmp", Kind::link_to_file, true, false},
+      {"brindle.tmp linked to a folder outside", "brindle.tmp", Kind::link_to_folder, true, false},
+      {"stale temporary file of ours", "brindle.json.a1B2c3.tmp", Kind::file, true, true},
+      {"stale read-only temporary file of ours", "brindle.json.ZZZZZZ.tmp", Kind::read_only_file,
+       true, true},
+      {"fresh temporary file of another save", "brindle.json.a1B2c3.tmp", Kind::file, false,
+       false},
+      {"our name, linked to a file outside", "brindle.json.a1B2c3.tmp", Kind::link_to_file, true,
+       false},
+      {"our name, linked to a folder outside", "brindle.json.a1B2c3.tmp", Kind::link_to_folder,
+       true, false},
+      {"five random characters", "brindle.json.a1B2c.tmp", Kind::file, true, false},
+      {"seven random characters", "brindle.json.a1B2c3d.tmp", Kind::file, true, false},
+      {"a character we never use", "brindle.json.a1-2c3.tmp", Kind::file, true, false},
+      {"another ending", "brindle.json.a1B2c3.tmp~", Kind::file, true, false},
+      {"another settings file", "other.json.a1B2c3.tmp", Kind::file, true, false},
+      {"a parent's backup", "brindle.json.bak", Kind::file, true, false},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    TempDir outside;
+    const auto folder = tmp.path() / "settings";
+    std::filesystem::create_directory(folder);
+    const auto path = folder / "brindle.json";
+    const auto leftover = folder / c.name;
+    const auto target_file = outside.path() / "precious";
+    const auto target_folder = outside.path() / "folder";
+    write_file(target_file, "precious");
+    std::filesystem::create_directory(target_folder);
+    switch (c.kind) {
+      case Kind::file:
+      case Kind::read_only_file:
+        write_file(leftover, "left over");
+        if (c.kind == Kind::read_only_file) {
+          std::filesystem::permissions(leftover, std::filesystem::perms::owner_read);
+        }
+        if (c.stale) {
+          std::filesystem::last_write_time(
+              leftover, std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge - 1min);
+        }
+        break;
+      case Kind::link_to_file:
+        std::filesystem::create_symlink(target_file, leftover);
+        break;
+      case Kind::link_to_folder:
+        std::filesystem::create_directory_symlink(target_folder, leftover);
+        break;
+    }
+
+    Data d;
+    d.sites = {kA};
+    d.pin_hash = "h";
+    EXPECT_TRUE(save_settings(path, d)) << c.what;
+    EXPECT_EQ(load_settings(path), d) << c.what;
+    EXPECT_FALSE(std::filesystem::is_symlink(path)) << c.what;
+    EXPECT_EQ(read_file(target_file), "precious") << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(target_folder)) << c.what;
+    std::set<std::string> expected = {"brindle.json"};
+    if (!c.removed) expected.insert(c.name);
+    EXPECT_EQ(names_in(folder), expected) << c.what;
+  }
+}
+
+// Two copies of the program saving the same file at once while a third
+// starts again and again: every load finds one complete state, never a torn
+// or an empty file. (Which copy's save lands last is not decided.)
+TEST(SettingsFile, TwoCopiesSavingAtOnceNeverTearTheFile) {
+  TempDir tmp;
+  const auto path = tmp.path() / "brindle.json";
+  Data states[2];
+  for (int copy = 0; copy < 2; ++copy) {
+    for (int i = 0; i < 150 + 50 * copy; ++i) {
+      const std::string host = "c" + std::to_string(copy) + "s" + std::to_string(i) + ".example";
+      states[copy].sites.push_back({"Site " + std::to_string(i), "https://" + host + "/", host});
+    }
+    states[copy].pin_hash = "$argon2id$copy" + std::to_string(copy);
+  }
+  ASSERT_TRUE(save_settings(path, states[0]));
+
+  // Each copy reports on the pipe when it has saved once, then saves until
+  // killed, counting its failed saves where the test can read them.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  void* shared = ::mmap(nullptr, 2 * sizeof(int), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  volatile int* failed_saves = static_cast<int*>(shared);
+  pid_t copies[2];
+  for (int copy = 0; copy < 2; ++copy) {
+    failed_saves[copy] = 0;
+    copies[copy] = ::fork();
+    ASSERT_GE(copies[copy], 0);
+    if (copies[copy] == 0) {
+      ::close(ready[0]);
+      for (long saves = 0;; ++saves) {
+        if (!save_settings(path, states[copy])) failed_saves[copy] = failed_saves[copy] + 1;
+        if (saves == 0 && ::write(ready[1], "s", 1) != 1) ::_exit(1);
+      }
+    }
+  }
+  ::close(ready[1]);
+  char byte;
+  for (int copy = 0; copy < 2; ++copy) ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+  int loads = 0, torn = 0, seen[2] = {0, 0};
+  // Enough loads to meet both copies' content many times; a bound on loads,
+  // not on time, so a slow machine takes longer rather than failing.
+  while (loads < 100000 && (loads < 2000 || seen[0] < 50 || seen[1] < 50)) {
+    const Data loaded = load_settings(path);
+    ++loads;
+    if (loaded == states[0]) {
+      ++seen[0];
+    } else if (loaded == states[1]) {
+      ++seen[1];
+    } else {
+      ++torn;
+    }
+  }
+  for (int copy = 0; copy < 2; ++copy) {
+    int status = 0;
+    ::kill(copies[copy], SIGKILL);
+    ::waitpid(copies[copy], &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "copy " << copy << " stopped saving on its own";
+    EXPECT_EQ(failed_saves[copy], 0) << "copy " << copy;
+  }
+  ::munmap(shared, 2 * sizeof(int));
+  ::close(ready[0]);
+  EXPECT_EQ(torn, 0) << "of " << loads << " loads";
+  EXPECT_GE(seen[0], 50);
+  EXPECT_GE(seen[1], 50);
 }
 
 }  // namespace

@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include "core/commands/command_layer.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/store/settings_file.hpp"
-#include "test_support.hpp"
+#include "tests/core/fake_clock.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brindle {
 namespace {
+
+// A store in a fresh folder whose PIN is 1234.
+Store store_with_pin(const testing::TempDir& folder) {
+  Store store;
+  store.path = folder.path() / "brindle.json";
+  store.data.pin_hash = pin::hash_pin("1234").phc;
+  return store;
+}
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -29,6 +41,13 @@ TEST(MakeSite, NamesAndTrimming) {
       // Stray bytes become U+FFFD, so the settings file stays valid UTF-8.
       {std::string(45, '\xE2'), "b.example", repeat("\xEF\xBF\xBD", 40), "b.example"},
       {"", "[::1]", "[::1]", "[::1]"},  // no "." at all: the whole domain
+      // International domains are stored as ASCII but named as people read
+      // them; a label that does not decode keeps its stored form.
+      {"", "bücher.example", "Bücher", "xn--bcher-kva.example"},
+      {"", "https://xn--bcher-kva.example/", "Bücher", "xn--bcher-kva.example"},
+      {"", "ёлка.рф", "Ёлка", "xn--80atc1g.xn--p1ai"},
+      {"", "例え.jp", "例え", "xn--r8jz45g.jp"},
+      {"", "xn--zz.example", "Xn--zz", "xn--zz.example"},
   };
   for (const Case& c : cases) {
     const sites::Added got = sites::make_site(c.name, c.address);
@@ -91,11 +110,9 @@ TEST(PageHost, Forms) {
 }
 
 TEST(SiteList, FullListAndFailedSave) {
-  testing::TempFolder folder;
+  testing::TempDir folder;
   testing::FakeClock clock;
-  Store store;
-  store.path = folder.path() / "brindle.json";
-  store.data.pin_hash = pin::hash_pin("1234").phc;
+  Store store = store_with_pin(folder);
   for (std::size_t i = 0; i < sites::kMaxSites; ++i) {
     store.data.sites.push_back({"s", "u", "s" + std::to_string(i) + ".example"});
   }
@@ -105,12 +122,89 @@ TEST(SiteList, FullListAndFailedSave) {
   EXPECT_EQ(store.data.sites.size(), sites::kMaxSites);
 
   store.data.sites.clear();
-  std::filesystem::create_directory(temporary_path(store.path));  // blocks the save
+  std::filesystem::create_directories(store.path / "x");  // blocks the rename
   EXPECT_EQ(sites::add_site(store, "1234", "", "kept.example", clock.clock()).error,
             "save_failed");
   ASSERT_EQ(store.data.sites.size(), 1u);  // kept in memory
   EXPECT_EQ(store.data.sites[0].domain, "kept.example");
+  EXPECT_TRUE(std::filesystem::is_directory(store.path));
+}
+
+// An address of `bytes` bytes: `head`, then `fill` repeated (the last
+// repetition may be cut at a byte), for the length limits.
+std::string address_of(std::size_t bytes, const std::string& head, const std::string& fill) {
+  std::string out = head;
+  while (out.size() < bytes) out += fill;
+  out.resize(bytes);
+  return out;
+}
+
+TEST(MakeSite, AddressLengthLimits) {
+  const std::size_t limit = sites::kMaxAddressBytes;
+  struct Case {
+    const char* what;
+    std::string address;
+    std::string_view error;  // empty when accepted
+  };
+  const std::vector<Case> cases = {
+      {"longest address", address_of(limit, "https://a.example/", "x"), ""},
+      {"one byte more", address_of(limit + 1, "https://a.example/", "x"), "address_invalid"},
+      {"longest, white space around it", " \t" + address_of(limit, "a.example/", "x") + "\n ", ""},
+      {"one byte more, white space around it",
+       " " + address_of(limit + 1, "a.example/", "x") + " ", "address_invalid"},
+      {"longest host", address_of(limit - 8, "", "a") + ".example", ""},
+      {"host one byte longer", address_of(limit - 7, "", "a") + ".example", "address_invalid"},
+      {"nine megabytes", address_of(9 << 20, "https://a.example/", "x"), "address_invalid"},
+      // Short enough as typed, but every letter becomes six bytes of
+      // percent-encoding, beyond the longest start URL.
+      {"grows beyond the longest URL", address_of(1600, "a.example/", "\xC3\xA9"),
+       "address_invalid"},
+      {"grows, but not beyond it", address_of(1300, "a.example/", "\xC3\xA9"), ""},
+  };
+  for (const Case& c : cases) {
+    const sites::Added got = sites::make_site("", c.address);
+    EXPECT_EQ(got.error, c.error) << c.what;
+    EXPECT_EQ(got.site.has_value(), c.error.empty()) << c.what;
+    if (got.site) EXPECT_LE(got.site->url.size(), sites::kMaxUrlBytes) << c.what;
+  }
+}
+
+// An oversized address is refused before it reaches the list or the file.
+TEST(SiteList, OversizedAddressChangesNothing) {
+  testing::TempDir folder;
+  testing::FakeClock clock;
+  Store store = store_with_pin(folder);
+  const std::string huge = address_of(9 << 20, "https://a.example/", "x");
+  EXPECT_EQ(sites::add_site(store, "1234", "", huge, clock.clock()).error, "address_invalid");
+  EXPECT_TRUE(store.data.sites.empty());
   EXPECT_FALSE(std::filesystem::exists(store.path));
+}
+
+// The largest list the commands can make, each site at the limits, with a
+// PIN and the longest language: it saves and loads back equal, far below the
+// loader's limit.
+TEST(SiteList, LargestListLoadsBack) {
+  testing::TempDir folder;
+  const auto path = folder.path() / "brindle.json";
+  Data d;
+  for (std::size_t i = 0; i < sites::kMaxSites; ++i) {
+    // A long host makes a long domain and a long derived name; the path
+    // of two-byte letters grows threefold into the URL. Every second site
+    // has a typed name of 40 control characters, written as escapes.
+    const std::string host = address_of(1021, "s" + std::to_string(i) + "-", "h") + ".example";
+    const std::string address = address_of(sites::kMaxAddressBytes, host + "/", "\xC3\xA9");
+    const std::string name = i % 2 == 0 ? "" : std::string(sites::kMaxNameLength, '\x01');
+    const sites::Added made = sites::make_site(name, address);
+    ASSERT_TRUE(made.site) << i << " " << made.error;
+    d.sites.push_back(*made.site);
+  }
+  d.pin_hash = pin::hash_pin("12345678").phc;
+  d.language = std::string(kMaxLanguageBytes, 'l');
+  ASSERT_TRUE(save_settings(path, d));
+  EXPECT_EQ(load_settings(path), d);
+  const std::uintmax_t bytes = std::filesystem::file_size(path);
+  EXPECT_LE(bytes, kMaxSettingsBytes / 2);
+  std::cout << "largest list written: " << bytes << " bytes\n";
 }
 
 }  // namespace

@@ -27,9 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brindle::Data d;
     d.sites.push_back(site);
     if (!(brindle::parse_settings(brindle::settings_text(d)) == d)) abort();
-    // The stored url is itself an address that gives the same domain.
+    // The stored url is itself an address that gives the same domain, if it
+    // is no longer than a typed address may be; percent-encoding can make it
+    // longer, and then, typed, it is refused as too long.
     const brindle::sites::Added again = brindle::sites::make_site("", site.url);
-    if (!again.site || again.site->domain != site.domain) abort();
+    if (again.site ? again.site->domain != site.domain
+                   : site.url.size() <= brindle::sites::kMaxAddressBytes ||
+                         again.error != "address_invalid") {
+      abort();
+    }
   } else if (made.error.empty()) {
     abort();
   }

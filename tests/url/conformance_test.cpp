@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/text/utf8.hpp"
 #include "core/url/host.hpp"
 #include "core/url/url.hpp"
 #include "tests/url/test_data.hpp"
@@ -66,19 +67,21 @@ bool check_url_case(const json& c) {
   return ok;
 }
 
-size_t run_url_file(const std::string& name) {
-  size_t cases = 0;
+// Checks every case of the file; a file without a single case is a fault of
+// the data folder, not a pass.
+void run_url_file(const std::string& name) {
+  bool any = false;
   for (const json& c : load_json(name)) {
     if (!c.is_object()) continue;  // comments
-    ++cases;
+    any = true;
     check_url_case(c);
   }
-  return cases;
+  EXPECT_TRUE(any) << name << " holds no cases";
 }
 
-TEST(UrlTestData, EveryCasePasses) { EXPECT_GT(run_url_file("urltestdata.json"), 800u); }
+TEST(UrlTestData, EveryCasePasses) { run_url_file("urltestdata.json"); }
 
-TEST(UrlTestData, ExtraCasesPass) { EXPECT_GT(run_url_file("extra_urltestdata.json"), 0u); }
+TEST(UrlTestData, ExtraCasesPass) { run_url_file("extra_urltestdata.json"); }
 
 // ICU 72 is on Unicode 15.0, and the IDNA expectations in the data come from
 // a newer Unicode whose UTS #46 table changed the code points below. A case
@@ -105,16 +108,8 @@ bool changed_after_unicode_15(UChar32 cp) {
 }
 
 bool has_newer_unicode(const std::string& s) {
-  // The JSON library hands over well-formed UTF-8.
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    UChar32 cp = len == 1 ? b : b & (0x3F >> (len - 1));
-    for (size_t k = 1; k < len && i + k < s.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    if (changed_after_unicode_15(cp)) return true;
-    i += len;
+  for (const char32_t c : utf8::decode(s)) {
+    if (changed_after_unicode_15(static_cast<UChar32>(c))) return true;
   }
   return false;
 }

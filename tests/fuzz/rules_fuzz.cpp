@@ -1,0 +1,70 @@
+// libFuzzer target: the content rule list must let a document through
+// exactly when the allow rule allows it. Input: site addresses as a parent
+// would type them, one a line, then a NUL, then the address to judge
+// (without a NUL, no site is saved). Each site address becomes a saved
+// domain the way add_site makes one; the list, read by the std::regex model
+// of the engine's matcher, must agree with is_allowed on the address.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sites/site_rules.hpp"
+#include "host/content_rules.hpp"
+#include "tests/host/rules_model.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxSites = 16;
+
+[[noreturn]] void fail(const char* what, const std::vector<brindle::Site>& sites,
+                       const std::string& detail) {
+  std::fprintf(stderr, "%s: %s\nsaved:", what, detail.c_str());
+  for (const brindle::Site& site : sites) std::fprintf(stderr, " %s", site.domain.c_str());
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find('\0');
+  const std::string_view typed_sites = split == std::string_view::npos ? "" : input.substr(0, split);
+  const std::string_view address = split == std::string_view::npos ? input : input.substr(split + 1);
+
+  std::vector<brindle::Site> sites;
+  std::size_t start = 0;
+  while (start < typed_sites.size() && sites.size() < kMaxSites) {
+    std::size_t end = typed_sites.find('\n', start);
+    if (end == std::string_view::npos) end = typed_sites.size();
+    const brindle::sites::Added made = brindle::sites::make_site("", typed_sites.substr(start, end - start));
+    if (made.site) {
+      // Every domain add_site can save must get its exception.
+      if (!brindle::host::domain_filter(made.site->domain)) fail("no filter", sites, made.site->domain);
+      sites.push_back(*made.site);
+    }
+    start = end + 1;
+  }
+
+  const brindle::rules_model::RuleList list(brindle::host::content_rules_json(sites));
+  for (const std::string& filter : list.filters()) {
+    if (auto wrong = brindle::rules_model::unsupported_syntax(filter)) fail(wrong->c_str(), sites, filter);
+  }
+
+  const auto parsed = brindle::url::parse(address);
+  if (!parsed) return 0;
+  const std::string href = parsed->href();
+  const auto again = brindle::url::parse(href);
+  if (!again) return 0;  // the URL fuzz target's concern
+  const bool engine = list.lets_through(href);
+  if (engine != brindle::rules_model::should_pass(*again, sites)) {
+    fail(engine ? "list lets through what the allow rule refuses" : "list refuses what the allow rule allows",
+         sites, href);
+  }
+  return 0;
+}
