@@ -1,10 +1,10 @@
 #include "host/navigation_guard.hpp"
 
 #include <mutex>
+#include <utility>
 
 #include "core/commands/error_codes.hpp"
 #include "core/sites/page_host.hpp"
-#include "host/layout.hpp"
 
 namespace brindle::host {
 
@@ -21,12 +21,20 @@ Json blocked_report(const url::Url& address) {
   return std::string(address.scheme());
 }
 
+Json unreachable_report(const url::Url& address) {
+  Json report = Json::object();
+  report["url"] = address.href();
+  report["host"] = page_host(address).value_or("");
+  return report;
+}
+
 std::string site_title(std::string_view host) {
   return std::string(host) + " \xC2\xB7 " + std::string(kProductName);
 }
 
-NavigationGuard::NavigationGuard(SharedStore& shared, WebHost& host, TaskPool& background)
-    : shared_(shared), host_(host), background_(background) {}
+NavigationGuard::NavigationGuard(SharedStore& shared, WebHost& host, Layout& layout,
+                                 TaskPool& background)
+    : shared_(shared), host_(host), layout_(layout), background_(background) {}
 
 bool NavigationGuard::allows(const url::Url& address) {
   std::lock_guard hold(shared_.lock);
@@ -37,32 +45,82 @@ void NavigationGuard::report_blocked(const url::Url& address) {
   host_.emit_to_interface("blocked", blocked_report(address));
 }
 
-bool NavigationGuard::on_content_navigation(const url::Url& address) {
-  if (allows(address)) return true;
-  report_blocked(address);
-  return false;
+void NavigationGuard::report_blocked(std::string_view address) {
+  if (const std::optional<url::Url> parsed = url::parse(address)) report_blocked(*parsed);
 }
 
-bool NavigationGuard::on_content_new_window(const url::Url& address) {
-  if (on_content_navigation(address)) {
-    // Loaded in the content view itself, after the hook has returned; the
-    // result is dropped.
-    background_.spawn([this, address] { open_in_content(address); });
+Verdict NavigationGuard::on_content_navigation(std::string_view address, bool history,
+                                               const std::vector<Site>* rules) {
+  Verdict verdict;
+  {
+    std::lock_guard hold(shared_.lock);
+    verdict = navigation_verdict(address, history, shared_.store.data.sites, rules);
   }
+  if (verdict == Verdict::refuse_and_report) report_blocked(address);
+  if (verdict == Verdict::leave_to_rules) left_to_rules_ = address;
+  return verdict;
+}
+
+bool NavigationGuard::on_content_new_window(std::string_view address) {
+  const std::optional<url::Url> parsed = url::parse(address);
+  if (!parsed) return false;
+  if (!allows(*parsed)) {
+    report_blocked(*parsed);
+    return false;
+  }
+  // Loaded in the content view itself, after the hook has returned; the
+  // result is dropped.
+  background_.spawn([this, target = *parsed] { open_in_content(target); });
   return false;
 }
 
-void NavigationGuard::on_content_page_load(const url::Url& address, bool finished) {
-  const std::string host = page_host(address).value_or("");
+void NavigationGuard::on_content_page_load(std::string_view address, bool finished) {
+  const std::optional<url::Url> parsed = url::parse(address);
+  if (!parsed) return;
+  bool stays;
+  {
+    std::lock_guard hold(shared_.lock);
+    stays = page_may_stay(address, shared_.store.data.sites);
+  }
+  if (!stays) {
+    // Whatever let it through, a refused page does not stay, and neither the
+    // title nor the toolbar ever names it.
+    if (!finished) {
+      host_.undo_load(kContentView);
+      report_blocked(*parsed);
+    }
+    return;
+  }
+  const std::string host = page_host(*parsed).value_or("");
   if (finished && !host.empty()) host_.set_title(kWindowLabel, site_title(host));
-  host_.emit_to_interface("page", page_report(address, !finished));
+  host_.emit_to_interface("page", page_report(*parsed, !finished));
+}
+
+void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailure cause) {
+  FailureReport report;
+  std::string refused(address);
+  {
+    std::lock_guard hold(shared_.lock);
+    const std::vector<Site>& sites = shared_.store.data.sites;
+    report = failure_report(address, cause, sites);
+    // Refused by the list under an allowed address: a redirect on the way.
+    if (cause == LoadFailure::blocked_by_rules && report == FailureReport::none &&
+        !left_to_rules_.empty() && page_may_stay(address, sites)) {
+      refused = std::exchange(left_to_rules_, {});
+      report = failure_report(refused, cause, sites);
+    }
+  }
+  if (report == FailureReport::blocked) report_blocked(refused);
+  if (report == FailureReport::unreachable) {
+    if (const std::optional<url::Url> parsed = url::parse(address))
+      host_.emit_to_interface("unreachable", unreachable_report(*parsed));
+  }
 }
 
 Status NavigationGuard::open_in_content(const url::Url& address) {
   if (!host_.has_view(kContentView)) return std::string(kViewNotFound);
   if (Status failed = host_.navigate(kContentView, address.href())) return failed;
-  interface_full().exchange(false);
-  return layout_views(host_);
+  return layout_.show_interface(false);
 }
 
 Answer NavigationGuard::open_site(const std::string& address) {
@@ -78,30 +136,36 @@ Answer NavigationGuard::open_site(const std::string& address) {
 
 Answer NavigationGuard::navigate(const std::string& action) {
   if (!host_.has_view(kContentView)) return Answer::failure(kViewNotFound);
-  const char* script = action == "back"      ? "history.back()"
-                       : action == "forward" ? "history.forward()"
-                       : action == "reload"  ? "location.reload()"
-                                             : nullptr;
-  if (script != nullptr) {
-    if (Status failed = host_.evaluate_script(kContentView, script)) {
-      return Answer::failure(*failed);
-    }
+  // The engine's own history, never the page's scripts: a page that
+  // redefines history.back cannot take over the child's buttons.
+  const std::optional<HistoryStep> step = action == "back"      ? HistoryStep::back
+                                          : action == "forward" ? HistoryStep::forward
+                                          : action == "reload"  ? HistoryStep::reload
+                                                                : std::optional<HistoryStep>();
+  if (step) {
+    if (Status failed = host_.step(kContentView, *step)) return Answer::failure(*failed);
     return Answer::success();
   }
   if (action != "home") return Answer::success();  // unknown actions do nothing
 
   if (Status failed = host_.navigate(kContentView, "about:blank")) return Answer::failure(*failed);
+  // The site's engine process goes too: each site left running its own
+  // would add up to hundreds of megabytes in an afternoon. Cookies and
+  // storage live in the network process and stay.
+  if (Status failed = host_.end_page_process(kContentView)) return Answer::failure(*failed);
   if (host_.has_window(kWindowLabel)) {
     if (Status failed = host_.set_title(kWindowLabel, std::string(kProductName))) {
       return Answer::failure(*failed);
     }
   }
-  interface_full().exchange(true);
-  if (Status failed = layout_views(host_)) return Answer::failure(*failed);
+  if (Status failed = layout_.show_interface(true)) return Answer::failure(*failed);
   return Answer::success();
 }
 
-Answer NavigationGuard::show_interface(bool full) { return host::show_interface(host_, full); }
+Answer NavigationGuard::show_interface(bool full) {
+  if (Status failed = layout_.show_interface(full)) return Answer::failure(*failed);
+  return Answer::success();
+}
 
 bool on_content_download() { return false; }
 

@@ -10,6 +10,8 @@
 #include "core/store/store.hpp"
 #include "core/url/url.hpp"
 #include "host/config.hpp"
+#include "host/layout.hpp"
+#include "host/navigation_verdict.hpp"
 #include "host/web_host.hpp"
 
 namespace brindle::host {
@@ -20,24 +22,38 @@ using config::kProductName;
 Json page_report(const url::Url& address, bool loading);
 // The "blocked" event's payload: the page host, else the scheme.
 Json blocked_report(const url::Url& address);
+// The "unreachable" event's payload: {"url", "host"} of a saved site's page
+// that could not be loaded.
+Json unreachable_report(const url::Url& address);
 // "<host> · Brindle"
 std::string site_title(std::string_view host);
 
 class NavigationGuard : public Browser {
  public:
-  // `background` runs the loads of allowed new-window requests after the
-  // hook has returned.
-  NavigationGuard(SharedStore& shared, WebHost& host, TaskPool& background);
+  // `layout` is the window's; `background` runs the loads of allowed
+  // new-window requests after the hook has returned.
+  NavigationGuard(SharedStore& shared, WebHost& host, Layout& layout, TaskPool& background);
 
   // The allow rule against the saved sites, under the store lock.
   bool allows(const url::Url& address);
   // Sends "blocked" for a refused address; a failure to send is ignored.
   void report_blocked(const url::Url& address);
+  void report_blocked(std::string_view address);
 
-  // Hooks of the content view.
-  bool on_content_navigation(const url::Url& address);
-  bool on_content_new_window(const url::Url& address);  // always false
-  void on_content_page_load(const url::Url& address, bool finished);
+  // Hooks of the content view, called with the address as the engine hands
+  // it over.
+  // The decision on a navigation (see navigation_verdict.hpp); "blocked" is
+  // sent when it is refused and reported here. `rules`: the saved sites of
+  // the content rule list in place, nothing while none is.
+  Verdict on_content_navigation(std::string_view address, bool history,
+                                const std::vector<Site>* rules);
+  bool on_content_new_window(std::string_view address);  // always false
+  // A load of the page itself has started (committed) or finished. A page
+  // that the allow rule refuses is undone and reported instead.
+  void on_content_page_load(std::string_view address, bool finished);
+  // A load of the page itself failed: a refusal is reported with "blocked",
+  // a saved site that could not be reached with "unreachable".
+  void on_content_load_failed(std::string_view address, LoadFailure cause);
 
   Status open_in_content(const url::Url& address);
 
@@ -49,7 +65,13 @@ class NavigationGuard : public Browser {
  private:
   SharedStore& shared_;
   WebHost& host_;
+  Layout& layout_;
   TaskPool& background_;
+  // The last address left to the content rule list to refuse. The view's
+  // one web process serves every site, so a redirect that the list refuses
+  // fails under the address the load began with, which the saved sites
+  // allow; this says where the page was really sent.
+  std::string left_to_rules_;
 };
 
 // Every download the content view asks for is refused.

@@ -71,8 +71,21 @@ Status RecordingHost::navigate(std::string_view view, const std::string& address
   return std::nullopt;
 }
 
-Status RecordingHost::evaluate_script(std::string_view view, const std::string& script) {
-  return record("script " + std::string(view) + " " + script);
+Status RecordingHost::step(std::string_view view, HistoryStep step) {
+  const char* name = step == HistoryStep::back      ? "back"
+                     : step == HistoryStep::forward ? "forward"
+                                                    : "reload";
+  return record(std::string(name) + " " + std::string(view));
+}
+
+Status RecordingHost::undo_load(std::string_view view) {
+  return record("undo " + std::string(view));
+}
+
+Status RecordingHost::end_page_process(std::string_view view) {
+  if (Status failed = record("end_process " + std::string(view))) return failed;
+  state[std::string(view)].address.clear();
+  return std::nullopt;
 }
 
 Status RecordingHost::set_title(std::string_view window_label, const std::string& text) {

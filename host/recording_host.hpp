@@ -41,7 +41,9 @@ class RecordingHost : public WebHost {
   Status set_view_size(std::string_view view, Size size) override;
   Status set_view_visible(std::string_view view, bool visible) override;
   Status navigate(std::string_view view, const std::string& address) override;
-  Status evaluate_script(std::string_view view, const std::string& script) override;
+  Status step(std::string_view view, HistoryStep step) override;
+  Status undo_load(std::string_view view) override;
+  Status end_page_process(std::string_view view) override;
   Status set_title(std::string_view window_label, const std::string& text) override;
   Status emit_to_interface(std::string_view event, const Json& payload) override;
   Status set_theme(std::string_view window_label, Theme value) override;

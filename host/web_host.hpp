@@ -31,6 +31,10 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
+// The engine's own moves in a view's history; a page's scripts cannot
+// redefine them.
+enum class HistoryStep { back, forward, reload };
+
 // The window theme: light, dark, or following the system.
 enum class Theme { system, light, dark };
 
@@ -54,8 +58,14 @@ class WebHost {
   virtual Status set_view_visible(std::string_view view, bool visible) = 0;
 
   virtual Status navigate(std::string_view view, const std::string& address) = 0;
-  // Hands a script to the view without waiting for its result.
-  virtual Status evaluate_script(std::string_view view, const std::string& script) = 0;
+  virtual Status step(std::string_view view, HistoryStep step) = 0;
+  // Stops the load in progress and returns the view to the page before it,
+  // or to about:blank when there is none.
+  virtual Status undo_load(std::string_view view) = 0;
+  // Ends the engine process that holds the view's page, and with it all the
+  // memory the page took; the view is left empty, with no address, until its
+  // next load.
+  virtual Status end_page_process(std::string_view view) = 0;
   virtual Status set_title(std::string_view window, const std::string& title) = 0;
   // Sends a named event with a JSON payload to the interface view.
   virtual Status emit_to_interface(std::string_view event, const Json& payload) = 0;

@@ -7,6 +7,8 @@
 #include "host/config.hpp"
 #include "host/gtk/asset_scheme.hpp"
 #include "host/gtk/bridge.hpp"
+#include "host/gtk/interface_view.hpp"
+#include "host/gtk/kiosk.hpp"
 #include "host/gtk/tasks.hpp"
 #include "host/layout.hpp"
 
@@ -79,7 +81,35 @@ void report_start_failure(const std::string& reason) {
 
 App::App(AppHooks hooks) : hooks_(std::move(hooks)) {}
 
-App::~App() { delete bridge_; }
+App::~App() {
+  end_tasks();
+  delete bridge_;
+}
+
+// Tasks first, while everything they use is still there; then what they
+// left for the main thread is dropped unrun.
+void App::end_tasks() {
+  if (update_tasks_) update_tasks_->stop_and_join();
+  if (main_thread_) main_thread_->close();
+}
+
+std::string App::restart_after_exit(const std::filesystem::path& program) {
+  // A user who closed the window meanwhile does not get it back; the next
+  // start runs the new program.
+  if (update_tasks_->stopping()) return "The update was installed and runs from the next start";
+  {
+    std::lock_guard lock(restart_mutex_);
+    restart_program_ = program;
+  }
+  // Closed as when the user closes the window; run() restarts the program
+  // once the event loop has ended and the views are gone.
+  main_thread_->run([this] {
+    if (gtk_host_ && gtk_host_->window() != nullptr) gtk_window_destroy(gtk_host_->window());
+    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+  });
+  update_tasks_->wait_until_stopping();
+  return "The program is restarting";
+}
 
 std::optional<std::string> App::set_up(GtkApplication* app) {
   // 1. Settings, before anything can call a command or judge a navigation.
@@ -91,10 +121,27 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   gtk_host_ = std::make_unique<GtkWebHost>();
   host_ = hooks_.wrap_host ? hooks_.wrap_host(*gtk_host_) : gtk_host_.get();
   update_tasks_ = std::make_unique<ThreadTasks>();
+  main_thread_ = std::make_unique<MainThread>();
   main_loop_tasks_ = std::make_unique<MainLoopTasks>();
-  guard_ = std::make_unique<NavigationGuard>(shared_, *host_, *main_loop_tasks_);
+  layout_ = std::make_unique<Layout>(*host_);
+  guard_ = std::make_unique<NavigationGuard>(shared_, *host_, *layout_, *main_loop_tasks_);
   opener_ = std::make_unique<DesktopOpener>();
-  if (hooks_.make_updater) updater_ = hooks_.make_updater();
+  // Ends the program as a closed window does, once the command that asked
+  // has answered.
+  close_guard_ = std::make_unique<CloseGuard>(shared_, *host_, options_.kiosk, [this] {
+    g_idle_add_once(
+        [](gpointer data) {
+          auto* self = static_cast<App*>(data);
+          if (self->gtk_host_ && self->gtk_host_->window() != nullptr)
+            gtk_window_destroy(self->gtk_host_->window());
+        },
+        this);
+  });
+  if (hooks_.make_updater) {
+    updater_ = hooks_.make_updater(UpdaterContext{
+        [this] { return update_tasks_->stopping(); },
+        [this](const std::filesystem::path& program) { return restart_after_exit(program); }});
+  }
 
   // The engine's data folder keeps cookies and local storage between runs.
   const std::string data_folder = xdg_folder("XDG_DATA_HOME", ".local/share") + "/webkit";
@@ -108,6 +155,17 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   // 2. The window.
   gtk_host_->create_window(app, std::string(config::kProductName), kWidth, kHeight, kMinWidth,
                            kMinHeight);
+  if (options_.kiosk) make_window_kiosk(gtk_host_->window());
+  g_signal_connect(gtk_host_->window(), "close-request",
+                   G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+                     auto* self = static_cast<App*>(data);
+                     try {
+                       return self->close_guard_->allow_close() ? FALSE : TRUE;
+                     } catch (...) {
+                       return self->options_.kiosk ? TRUE : FALSE;
+                     }
+                   }),
+                   this);
 
   // 3. The interface view, on a web context of its own that alone knows our
   // scheme, with the bridge on its own content manager.
@@ -115,6 +173,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   register_asset_scheme(ui_context, &interface_view_);
   WebKitUserContentManager* ui_manager = content_manager_with_click_script();
   interface_view_ = new_view(ui_context, session, ui_manager);
+  guard_interface_view(interface_view_);
   // Our page is a calm, static document: drawing it without the GPU
   // compositor costs nothing visible and saves much memory and start-up time.
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(interface_view_),
@@ -125,14 +184,19 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   WebKitUserContentManager* content_manager = content_manager_with_click_script();
   WebKitWebView* content_view = new_view(content_context, session, content_manager);
   apply_content_settings(content_view);
+  if (options_.kiosk) {
+    make_view_kiosk(interface_view_);
+    make_view_kiosk(content_view);
+  }
   content_ = std::make_unique<ContentView>(shared_, *guard_, content_manager, cache + "/rules");
   content_->attach(content_view, session);
+  if (hooks_.rules_for) content_->set_rules_for(hooks_.rules_for);
 
   commands_ = std::make_unique<CommandLayer>(
       shared_,
       CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
-                             [this] { content_->refresh_rules(); }});
-  bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_};
+                             [this] { content_->refresh_rules(); }, close_guard_.get()});
+  bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui_manager, bridge_);
 
   g_object_unref(ui_context);
@@ -148,7 +212,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   const Size size{inner->physical.width / inner->scale, inner->physical.height / inner->scale};
   gtk_host_->add_view(std::string(kInterfaceView), interface_view_, {0, 0}, size);
   gtk_host_->add_view(std::string(kContentView), content_view, {0, kToolbarHeight}, size);
-  if (Status failed = layout_views(*host_)) return *failed;
+  if (Status failed = layout_->apply()) return *failed;
   webkit_web_view_load_uri(interface_view_, kInterfaceStart);
   // The content view's rule list is compiled once the interface page is up,
   // so that the page the parent or child sees first does not share the start
@@ -160,14 +224,30 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
                      auto* self = static_cast<App*>(data);
                      g_signal_handlers_disconnect_by_data(view, data);
-                     self->content_->refresh_rules();
+                     try {
+                       self->content_->refresh_rules();
+                     } catch (...) {
+                       // Nothing may unwind into the engine; the guard still judges.
+                     }
                    }),
                    this);
 
   // 6. Lay out again on every change of size or scale factor.
-  view_box_on_resize(gtk_host_->box(), [this] { layout_views(*host_); });
+  // Nothing may unwind into GTK; the next change lays out again.
+  view_box_on_resize(gtk_host_->box(), [this] {
+    try {
+      layout_->apply();
+    } catch (...) {
+    }
+  });
   g_signal_connect_swapped(gtk_host_->window(), "notify::scale-factor",
-                           G_CALLBACK(+[](App* self) { layout_views(*self->host_); }), this);
+                           G_CALLBACK(+[](App* self) {
+                             try {
+                               self->layout_->apply();
+                             } catch (...) {
+                             }
+                           }),
+                           this);
 
   gtk_window_present(gtk_host_->window());
   return std::nullopt;
@@ -188,6 +268,9 @@ void App::on_activate(GtkApplication* app, gpointer data) {
 }
 
 int App::run(int argc, char** argv) {
+  const ParsedOptions parsed = parse_options(argc, argv);
+  if (!parsed.start) return print_answer(parsed);
+  options_ = *parsed.start;
   // Without a GPU, OpenGL would be Mesa's software renderer, and loading it
   // costs start-up time and memory in the program and in every web process
   // (0.05 s of 0.30 s at start and about 40 MB here). GTK's cairo renderer
@@ -210,12 +293,31 @@ int App::run(int argc, char** argv) {
                                             G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), this);
   gtk_window_set_default_icon_name(std::string(config::kIdentifier).c_str());
-  // The program takes no options or files of its own.
-  (void)argc;
+  // GTK gets no options: the program's own were read above.
+  app_ = app;
   int status = g_application_run(G_APPLICATION(app), 1, argv);
+  end_tasks();
+  app_ = nullptr;
   g_object_unref(app);
   if (!failure_.empty()) {
     report_start_failure(failure_);
+    return 1;
+  }
+  std::filesystem::path restart;
+  {
+    std::lock_guard lock(restart_mutex_);
+    restart = restart_program_;
+  }
+  if (!restart.empty()) {
+    // The engine's objects go, and its processes with them, before the
+    // installed program takes this process over.
+    commands_.reset();
+    updater_.reset();
+    content_.reset();
+    gtk_host_.reset();
+    const std::string failed =
+        hooks_.exec_restart ? hooks_.exec_restart(restart) : "no way to restart is set";
+    std::cerr << failed << std::endl;
     return 1;
   }
   return status;

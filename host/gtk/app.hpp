@@ -3,17 +3,33 @@
 // "ui" and the content view "content", the bridge and the guard, then the
 // event loop until the window is closed.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/commands/command_layer.hpp"
 #include "host/gtk/content_view.hpp"
 #include "host/gtk/gtk_host.hpp"
+#include "host/gtk/tasks.hpp"
+#include "host/close_guard.hpp"
+#include "host/layout.hpp"
+#include "host/options.hpp"
 
 namespace brindle::host::gtk {
 
 class App;
+
+// What the program hands to the updater it makes.
+struct UpdaterContext {
+  // True once the program is closing; waits for the network then end.
+  std::function<bool()> stopping;
+  // Closes the program and has it restart as program once the event loop has
+  // ended and the window, the views and the tasks are gone. Returns when the
+  // program has begun to close; the answer is then never delivered.
+  std::function<std::string(const std::filesystem::path& program)> restart;
+};
 
 // Ways for a test binary to look inside; the shipped program sets none.
 struct AppHooks {
@@ -23,7 +39,13 @@ struct AppHooks {
   std::function<void(App&)> on_ready;
   // Makes the updater; without one, the update commands say they are not
   // available.
-  std::function<std::unique_ptr<Updater>()> make_updater;
+  std::function<std::unique_ptr<Updater>(const UpdaterContext&)> make_updater;
+  // Replaces the closed program by the installed one; returns only when that
+  // failed, with the reason.
+  std::function<std::string(const std::filesystem::path& program)> exec_restart;
+  // Makes the content rule list from the saved sites in place of the
+  // program's own, so a test can make the list and the allow rule disagree.
+  ContentView::RulesFor rules_for;
 };
 
 class App {
@@ -40,26 +62,40 @@ class App {
   WebHost& host() { return *host_; }
   CommandLayer& commands() { return *commands_; }
   SharedStore& store() { return shared_; }
+  const Layout& layout() const { return *layout_; }
 
  private:
   static void on_activate(GtkApplication*, gpointer);
+  // From a task: asks the main thread to close the program, then waits
+  // until it has.
+  std::string restart_after_exit(const std::filesystem::path& program);
+  // After the event loop: the tasks end before what they use is destroyed.
+  void end_tasks();
   // The set-up step; an error text on failure.
   std::optional<std::string> set_up(GtkApplication* app);
 
   AppHooks hooks_;
+  Options options_;
   SharedStore shared_;
   std::unique_ptr<GtkWebHost> gtk_host_;
   WebHost* host_ = nullptr;
-  std::unique_ptr<TaskPool> update_tasks_;
+  std::unique_ptr<Layout> layout_;
+  std::unique_ptr<ThreadTasks> update_tasks_;
   std::unique_ptr<TaskPool> main_loop_tasks_;
   std::unique_ptr<NavigationGuard> guard_;
   std::unique_ptr<UrlOpener> opener_;
+  std::unique_ptr<CloseGuard> close_guard_;
   std::unique_ptr<Updater> updater_;
   std::unique_ptr<CommandLayer> commands_;
   std::unique_ptr<ContentView> content_;
   struct BridgeContext* bridge_ = nullptr;
   WebKitWebView* interface_view_ = nullptr;
   std::string failure_;
+  // The way back to the main thread, for tasks; and the restart they asked for.
+  std::unique_ptr<MainThread> main_thread_;
+  GtkApplication* app_ = nullptr;
+  std::mutex restart_mutex_;
+  std::filesystem::path restart_program_;
 };
 
 // "Brindle could not start: <reason>" on standard error.

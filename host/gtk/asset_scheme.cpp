@@ -81,7 +81,17 @@ std::string_view mime_type_for(std::string_view path) {
 }
 
 void register_asset_scheme(WebKitWebContext* context, WebKitWebView** interface_view) {
-  webkit_web_context_register_uri_scheme(context, kAssetScheme, serve, interface_view, nullptr);
+  webkit_web_context_register_uri_scheme(
+      context, kAssetScheme,
+      [](WebKitURISchemeRequest* request, gpointer data) {
+        // Nothing may unwind into the engine.
+        try {
+          serve(request, data);
+        } catch (...) {
+          refuse(request, "could not be served");
+        }
+      },
+      interface_view, nullptr);
   // A secure origin of its own, so the page keeps its local storage.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);

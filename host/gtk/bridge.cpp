@@ -2,83 +2,107 @@
 
 #include "host/gtk/asset_scheme.hpp"
 
+#include <memory>
+
 namespace brindle::host::gtk {
 
 namespace {
 
-// One pending reply, kept alive until it is answered on the main thread.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  Answer answer;
-};
-
-gboolean send_reply(gpointer data) {
-  auto* pending = static_cast<PendingReply*>(data);
-  if (pending->answer.ok) {
-    const std::string text =
-        pending->answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_from_json(pending->context, text.c_str());
-    webkit_script_message_reply_return_value(pending->reply, value);
+// Sends an answer to the page. Main thread only.
+void send_now(WebKitScriptMessageReply* reply, JSCContext* context, const Answer& answer) {
+  if (answer.ok) {
+    const std::string text = answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   } else {
-    webkit_script_message_reply_return_error_message(pending->reply,
-                                                     pending->answer.error().c_str());
+    webkit_script_message_reply_return_error_message(reply, answer.error().c_str());
   }
-  webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->context);
-  delete pending;
-  return G_SOURCE_REMOVE;
 }
 
-// Replies go out on the main thread; the update commands answer from theirs.
-void answer(WebKitScriptMessageReply* reply, JSCContext* context, Answer a) {
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(context)), std::move(a)};
-  if (g_main_context_is_owner(g_main_context_default())) {
-    send_reply(pending);
-  } else {
-    g_idle_add(send_reply, pending);
+// The engine's objects of one call. Made, used and let go on the main thread
+// only: a task hands its answer over and never touches them.
+struct ReplyTarget {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+
+  ReplyTarget(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~ReplyTarget() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
   }
-}
+  ReplyTarget(const ReplyTarget&) = delete;
+  ReplyTarget& operator=(const ReplyTarget&) = delete;
+};
+
+// One command's reply, from whichever thread answers it. A call that ends
+// without an answer (its task failed) is answered with a failure, so the
+// page never waits for nothing.
+class CallReply {
+ public:
+  CallReply(WebKitScriptMessageReply* reply, JSCContext* context, MainThread& main_thread)
+      : target_(std::make_shared<ReplyTarget>(reply, context)), main_thread_(main_thread) {}
+  ~CallReply() {
+    if (target_) send(Answer::failure("The command ended without an answer"));
+  }
+  CallReply(const CallReply&) = delete;
+  CallReply& operator=(const CallReply&) = delete;
+
+  void send(Answer answer) {
+    if (!target_) return;
+    main_thread_.run([target = std::move(target_), answer = std::move(answer)] {
+      send_now(target->reply, target->context, answer);
+    });
+  }
+
+ private:
+  std::shared_ptr<ReplyTarget> target_;
+  MainThread& main_thread_;
+};
 
 bool shows_our_page(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
   return uri != nullptr && std::string_view(uri).starts_with(kInterfaceOrigin);
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-  auto* bridge = static_cast<BridgeContext*>(data);
-  // A page that is not ours gets no answer at all.
-  if (!shows_our_page(*bridge->interface_view)) return TRUE;
+void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(value);
+  if (!shows_our_page(*bridge->interface_view)) {
+    send_now(reply, context, Answer::failure(kNotOurPage));
+    return;
+  }
 
   char* json = jsc_value_to_json(value, 0);
   const BridgeMessage message = decode_bridge_message(json != nullptr ? json : "");
   g_free(json);
-  JSCContext* context = jsc_value_get_context(value);
 
   switch (message.kind) {
     case BridgeMessage::Kind::invoke: {
-      WebKitScriptMessageReply* held = webkit_script_message_reply_ref(reply);
-      JSCContext* held_context = JSC_CONTEXT(g_object_ref(context));
+      auto call = std::make_shared<CallReply>(reply, context, *bridge->main_thread);
       // The caller's label is that of the only view that has this handler.
       bridge->commands->invoke(message.command, message.args, kInterfaceView,
-                               [held, held_context](Answer a) {
-                                 answer(held, held_context, std::move(a));
-                                 webkit_script_message_reply_unref(held);
-                                 g_object_unref(held_context);
-                               });
+                               [call](Answer a) { call->send(std::move(a)); });
       break;
     }
     case BridgeMessage::Kind::theme: {
       const Status failed = bridge->host->set_theme(kWindowLabel, message.theme);
-      answer(reply, context, failed ? Answer::failure(*failed) : Answer::success());
+      send_now(reply, context, failed ? Answer::failure(*failed) : Answer::success());
       break;
     }
     case BridgeMessage::Kind::bad:
-      answer(reply, context, Answer::failure(message.error));
+      send_now(reply, context, Answer::failure(message.error));
       break;
+  }
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  // Nothing may unwind into the engine. A command's call that failed inside
+  // is answered by its CallReply as it goes.
+  try {
+    handle(static_cast<BridgeContext*>(data), value, reply);
+  } catch (...) {
   }
   return TRUE;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/sites/page_host.hpp"
+#include "host/gtk/callback_guard.hpp"
 #include "host/content_rules.hpp"
 
 namespace brindle::host::gtk {
@@ -12,11 +13,6 @@ namespace {
 
 constexpr int kBlockedByContentBlocker = 104;
 constexpr const char* kRulesId = "brindle-saved-sites";
-
-std::optional<url::Url> parse(const char* address) {
-  if (address == nullptr) return std::nullopt;
-  return url::parse(address);
-}
 
 // One compile of the rule list on its way.
 struct PendingRules {
@@ -30,7 +26,26 @@ const char* request_uri(WebKitNavigationAction* action) {
   return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
-bool web_scheme(const url::Url& u) { return u.scheme() == "http" || u.scheme() == "https"; }
+MenuItem menu_item(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+      return MenuItem::open_link_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+      return MenuItem::download_link;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+      return MenuItem::open_image_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      return MenuItem::download_image;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+      return MenuItem::open_media_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+      return MenuItem::download_media;
+    default:
+      return MenuItem::other;
+  }
+}
 
 }  // namespace
 
@@ -42,10 +57,11 @@ ContentView::ContentView(SharedStore& shared, NavigationGuard& guard,
       filter_store_(webkit_user_content_filter_store_new(filter_folder.c_str())) {}
 
 void ContentView::attach(WebKitWebView* view, WebKitNetworkSession* session) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "decide-policy", guarded_policy<&on_decide_policy>(), this);
+  g_signal_connect(view, "create", guarded<&on_create>(), this);
+  g_signal_connect(view, "load-changed", guarded<&on_load_changed>(), this);
+  g_signal_connect(view, "load-failed", (guarded<&on_load_failed, TRUE>()), this);
+  g_signal_connect(view, "context-menu", (guarded<&on_context_menu, TRUE>()), this);
   g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), this);
 }
 
@@ -55,7 +71,7 @@ void ContentView::refresh_rules() {
     std::lock_guard hold(shared_.lock);
     sites = shared_.store.data.sites;
   }
-  const std::string rules = content_rules_json(sites);
+  const std::string rules = rules_for_ ? rules_for_(sites) : content_rules_json(sites);
   GBytes* source = g_bytes_new(rules.data(), rules.size());
   auto* pending = new PendingRules{this, std::move(sites), ++rules_generation_};
   webkit_user_content_filter_store_save(filter_store_, kRulesId, source, nullptr, on_rules_saved,
@@ -85,24 +101,6 @@ void ContentView::on_rules_saved(GObject* store, GAsyncResult* result, gpointer 
   webkit_user_content_filter_unref(filter);
 }
 
-ContentView::Verdict ContentView::judge(const std::string& address, bool history) {
-  const std::optional<url::Url> parsed = url::parse(address);
-  if (!parsed) return Verdict::cancel_silently;
-  // A frame whose document is written inline by the page itself: it shows
-  // the allowed page's own content, and no page can be sent there itself.
-  if (parsed->href() == "about:srcdoc") return Verdict::use;
-  if (guard_.allows(*parsed)) return Verdict::use;
-  // Refused. The rules can refuse it in its frame and tell whether it was the
-  // page itself, if the list in place refuses it too.
-  if (!history && web_scheme(*parsed) && rules_sites_ && !is_allowed(*parsed, *rules_sites_)) {
-    return Verdict::leave_to_rules;
-  }
-  // A page cannot open a data: address in itself (the engine refuses that on
-  // its own), so one that reaches the decision is a frame's.
-  if (parsed->scheme() == "data") return Verdict::cancel_silently;
-  return Verdict::cancel_and_report;
-}
-
 gboolean ContentView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<ContentView*>(data);
@@ -113,11 +111,12 @@ gboolean ContentView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       const char* uri = request_uri(action);
       const bool history = webkit_navigation_action_get_navigation_type(action) ==
                            WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
-      const Verdict verdict = self->judge(uri != nullptr ? uri : "", history);
+      const std::vector<Site>* rules = self->rules_sites_ ? &*self->rules_sites_ : nullptr;
+      const Verdict verdict =
+          self->guard_.on_content_navigation(uri != nullptr ? uri : "", history, rules);
       if (verdict == Verdict::use || verdict == Verdict::leave_to_rules) {
         webkit_policy_decision_use(decision);
       } else {
-        if (verdict == Verdict::cancel_and_report) self->guard_.report_blocked(*parse(uri));
         webkit_policy_decision_ignore(decision);
       }
       return TRUE;
@@ -125,7 +124,7 @@ gboolean ContentView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (auto address = parse(request_uri(action))) self->guard_.on_content_new_window(*address);
+      if (const char* uri = request_uri(action)) self->guard_.on_content_new_window(uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -144,7 +143,7 @@ gboolean ContentView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
 
 GtkWidget* ContentView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<ContentView*>(data);
-  if (auto address = parse(request_uri(action))) self->guard_.on_content_new_window(*address);
+  if (const char* uri = request_uri(action)) self->guard_.on_content_new_window(uri);
   return nullptr;  // no new window, ever
 }
 
@@ -154,25 +153,47 @@ void ContentView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   // then.
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   auto* self = static_cast<ContentView*>(data);
-  if (auto address = parse(webkit_web_view_get_uri(view))) {
-    self->guard_.on_content_page_load(*address, event == WEBKIT_LOAD_FINISHED);
+  if (const char* uri = webkit_web_view_get_uri(view)) {
+    self->guard_.on_content_page_load(uri, event == WEBKIT_LOAD_FINISHED);
   }
+}
+
+static LoadFailure load_failure(const GError* error) {
+  if (error->domain == WEBKIT_POLICY_ERROR) {
+    return error->code == kBlockedByContentBlocker ? LoadFailure::blocked_by_rules
+                                                   : LoadFailure::other;
+  }
+  // A load that another one replaced, or media the engine plays itself.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_MEDIA_ERROR, WEBKIT_MEDIA_ERROR_WILL_HANDLE_LOAD)) {
+    return LoadFailure::other;
+  }
+  // Network, name resolution, TLS and the rest: the site could not be opened.
+  return LoadFailure::unreachable;
 }
 
 gboolean ContentView::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
                                      GError* error, gpointer data) {
-  if (error == nullptr || error->domain != WEBKIT_POLICY_ERROR) return FALSE;
   auto* self = static_cast<ContentView*>(data);
-  // The rules refused the page itself: this is the report the decision left
-  // to them. An address the saved sites allow by now (the list was being
-  // renewed) is not reported.
-  if (error->code == kBlockedByContentBlocker) {
-    if (auto address = parse(failing_uri); address && !self->guard_.allows(*address)) {
-      self->guard_.report_blocked(*address);
+  if (failing_uri != nullptr && error != nullptr) {
+    self->guard_.on_content_load_failed(failing_uri, load_failure(error));
+  }
+  // The child keeps the page it had and never sees the engine's own error
+  // page; the interface shows its own card instead.
+  return TRUE;
+}
+
+gboolean ContentView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu,
+                                      WebKitHitTestResult*, gpointer) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* i = items; i != nullptr; i = i->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(i->data);
+    if (!keep_menu_item(menu_item(webkit_context_menu_item_get_stock_action(item)))) {
+      webkit_context_menu_remove(menu, item);
     }
   }
-  // The child keeps the page it had, with no error page over it.
-  return TRUE;
+  g_list_free(items);
+  return FALSE;  // the rest of the menu is shown
 }
 
 void ContentView::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
@@ -202,12 +223,22 @@ WebKitUserScript* link_click_script() {
 }
 
 void apply_content_settings(WebKitWebView* view) {
+  // Engine features the content view goes without:
+  // - LinkPreconnect opens connections to a link's host, refused or not,
+  //   before anything is decided.
+  // - ProcessSwapOnCrossSiteNavigation starts a web process for each site
+  //   and keeps the old ones alive, suspended or cached, after the view has
+  //   moved on: twenty sites left twenty processes. With one process the
+  //   view's memory can be given back at Home (end_page_process).
+  static constexpr const char* kOff[] = {"LinkPreconnect", "ProcessSwapOnCrossSiteNavigation"};
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "LinkPreconnect") == 0) {
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    for (const char* off : kOff) {
+      if (g_strcmp0(webkit_feature_get_identifier(feature), off) == 0) {
+        webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      }
     }
   }
   webkit_feature_list_unref(features);

@@ -1,22 +1,13 @@
 #pragma once
-// The content view's hooks on WebKitGTK: every navigation the engine hands
-// over is judged by the navigation guard, frames included; new windows are
-// refused (allowed addresses load in the content view itself); loads are
-// reported; downloads are cancelled.
-//
-// Frames: the engine's navigation decision does not say whether a frame or
-// the page itself is navigating. So a refused http(s) navigation is not
-// cancelled there but left to a content rule list that refuses every
-// document outside the saved sites (see content_rules.hpp). The engine then
-// reports a refused document of the page itself, and only that, as a failed
-// load "blocked by a content blocker"; that is when "blocked" is sent. A
-// refused frame stays empty and nothing is reported. Before the rule list is
-// in place, for addresses the rules do not cover, and for moves back and
-// forward (which the page cache may serve without the rules), the decision
-// cancels the navigation itself.
+// The content view on WebKitGTK: translates the engine's signals into the
+// navigation guard's calls and carries out its answers (see
+// navigation_verdict.hpp for what is decided and why); keeps the content rule
+// list in step with the saved sites; takes the items that open windows or
+// save files out of the context menu; cancels downloads.
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,11 +29,10 @@ class ContentView {
   // Compiles the rule list for the current saved sites and puts it in place.
   void refresh_rules();
 
-  // What the decision does with an address; exposed for the test binary.
-  enum class Verdict { use, cancel_silently, cancel_and_report, leave_to_rules };
-  // `history` is a move back or forward, which the engine may serve from its
-  // page cache without asking the rules.
-  Verdict judge(const std::string& address, bool history);
+  // The rule list for a list of saved sites, as JSON; a test binary may put
+  // in a list of its own.
+  using RulesFor = std::function<std::string(const std::vector<Site>&)>;
+  void set_rules_for(RulesFor rules_for) { rules_for_ = std::move(rules_for); }
 
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -50,6 +40,8 @@ class ContentView {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer);
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*,
+                                  gpointer);
   static void on_download_started(WebKitNetworkSession*, WebKitDownload*, gpointer);
   static void on_rules_saved(GObject*, GAsyncResult*, gpointer);
 
@@ -61,6 +53,7 @@ class ContentView {
   // the first rule list is in place.
   std::optional<std::vector<Site>> rules_sites_;
   unsigned rules_generation_ = 0;
+  RulesFor rules_for_;
 };
 
 // A script for every frame of both views: a left click on a link that would

@@ -2,6 +2,84 @@
 
 namespace brindle::host::gtk {
 
+namespace {
+
+gboolean switch_views(GtkWidget*, GVariant* forward, gpointer box) {
+  view_box_switch_focus(BRINDLE_VIEW_BOX(box), g_variant_get_boolean(forward));
+  return TRUE;
+}
+
+// F6 and Shift+F6 move the keyboard between the views, as in other browsers.
+// They are caught before either page sees the key, so no page can keep them.
+void add_view_switching(GtkWindow* window, BrindleViewBox* box) {
+  GtkEventController* keys = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  for (const auto& [modifiers, forward] :
+       {std::pair{GdkModifierType(0), true}, std::pair{GDK_SHIFT_MASK, false}}) {
+    GtkShortcut* shortcut = gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_F6, modifiers),
+                                             gtk_callback_action_new(switch_views, box, nullptr));
+    gtk_shortcut_set_arguments(shortcut, g_variant_new_boolean(forward));
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys), shortcut);
+  }
+  // GTK's own inspector (Ctrl+Shift+I, Ctrl+Shift+D) is a debugger that can
+  // change any part of the window, the views included; GTK offers it unless
+  // the desktop's settings say otherwise. No key of the child's opens it.
+  for (const guint key : {GDK_KEY_I, GDK_KEY_i, GDK_KEY_D, GDK_KEY_d}) {
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(keys),
+        gtk_shortcut_new(gtk_keyval_trigger_new(key, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)),
+                         gtk_callback_action_new(
+                             +[](GtkWidget*, GVariant*, gpointer) -> gboolean { return TRUE; }, nullptr,
+                             nullptr)));
+  }
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+}
+
+// Runs `script` in a world of its own, so a page's scripts cannot change what
+// it calls.
+void run_keyboard_script(GtkWidget* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, "brindle-keyboard",
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+// Where the page's keyboard focus starts in a view that has just got it.
+// Entered by Tab, the key that crossed over goes on into this page, so the
+// page starts from its near end and that key takes it to its first (or last)
+// element. Entered by F6, or going round the one view shown, its first (or
+// last) element takes the focus directly.
+void start_page(GtkWidget* view, FocusEntry entry) {
+  static const char* const kScript = R"JS((() => {
+  const active = document.activeElement;
+  if (active && active !== document.body) active.blur();
+  if (ENTRY === 'first' || ENTRY === 'last') {
+    const candidates = [...document.querySelectorAll(
+        'a[href], area[href], button, input, select, textarea, iframe, summary, [tabindex], [contenteditable]')]
+      .filter((e) => e.tabIndex >= 0 && !e.disabled && !(e.localName === 'input' && e.type === 'hidden') &&
+                     e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
+    const ordered = [...candidates.filter((e) => e.tabIndex > 0).sort((a, b) => a.tabIndex - b.tabIndex),
+                     ...candidates.filter((e) => e.tabIndex === 0)];
+    const target = ENTRY === 'first' ? ordered[0] : ordered[ordered.length - 1];
+    // After the view's own focus has reached the page, or the page keeps it.
+    if (target) setTimeout(() => target.focus(), 0);
+    return;
+  }
+  const selection = getSelection();
+  if (selection && document.body) {
+    if (ENTRY === 'tab') selection.collapse(document.body, 0);
+    else selection.collapse(document.body, document.body.childNodes.length);
+  }
+})())JS";
+  std::string script(kScript);
+  const char* name = entry == FocusEntry::tab         ? "'tab'"
+                     : entry == FocusEntry::shift_tab ? "'shift_tab'"
+                     : entry == FocusEntry::first     ? "'first'"
+                                                      : "'last'";
+  for (std::size_t at; (at = script.find("ENTRY")) != std::string::npos;) script.replace(at, 5, name);
+  run_keyboard_script(view, script);
+}
+
+}  // namespace
+
 GtkWebHost::GtkWebHost() = default;
 
 GtkWebHost::~GtkWebHost() {
@@ -18,6 +96,8 @@ void GtkWebHost::create_window(GtkApplication* app, const std::string& title, in
   gtk_widget_set_size_request(GTK_WIDGET(window_), min_width, min_height);
   box_ = BRINDLE_VIEW_BOX(view_box_new());
   gtk_window_set_child(window_, GTK_WIDGET(box_));
+  add_view_switching(window_, box_);
+  view_box_on_focus_enter(box_, start_page);
   // What the desktop prefers, so that "follow the system" can go back to it.
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                &system_prefers_dark_, nullptr);
@@ -95,11 +175,39 @@ Status GtkWebHost::navigate(std::string_view view, const std::string& address) {
   return std::nullopt;
 }
 
-Status GtkWebHost::evaluate_script(std::string_view view, const std::string& script) {
+Status GtkWebHost::step(std::string_view view, HistoryStep step) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
-  webkit_web_view_evaluate_javascript(p->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  switch (step) {
+    case HistoryStep::back:
+      webkit_web_view_go_back(p->view);
+      break;
+    case HistoryStep::forward:
+      webkit_web_view_go_forward(p->view);
+      break;
+    case HistoryStep::reload:
+      webkit_web_view_reload(p->view);
+      break;
+  }
+  return std::nullopt;
+}
+
+Status GtkWebHost::end_page_process(std::string_view view) {
+  Placed* p = find(view);
+  if (p == nullptr) return std::string(kViewNotFound);
+  webkit_web_view_terminate_web_process(p->view);
+  return std::nullopt;
+}
+
+Status GtkWebHost::undo_load(std::string_view view) {
+  Placed* p = find(view);
+  if (p == nullptr) return std::string(kViewNotFound);
+  webkit_web_view_stop_loading(p->view);
+  if (webkit_web_view_can_go_back(p->view)) {
+    webkit_web_view_go_back(p->view);
+  } else {
+    webkit_web_view_load_uri(p->view, "about:blank");
+  }
   return std::nullopt;
 }
 

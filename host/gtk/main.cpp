@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/config.hpp"
+#include "host/options.hpp"
 
 namespace {
 
@@ -24,6 +25,8 @@ int could_not_start(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const brindle::host::ParsedOptions options = brindle::host::parse_options(argc, argv);
+  if (!options.start) return brindle::host::print_answer(options);
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return could_not_start("its own location cannot be read (" + ec.message() + ")");

@@ -1,7 +1,13 @@
 #include "host/gtk/view_box.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
+
+#include "host/focus_order.hpp"
+
+using brindle::host::gtk::FocusEntry;
 
 namespace {
 
@@ -12,6 +18,7 @@ struct Rect {
 struct BoxState {
   std::map<GtkWidget*, Rect> rects;
   std::function<void()> on_resize;
+  std::function<void(GtkWidget*, FocusEntry)> on_focus_enter;
   int width = -1, height = -1;
   bool allocating = false;
 };
@@ -53,6 +60,50 @@ static void brindle_view_box_size_allocate(GtkWidget* widget, int width, int hei
   s.allocating = false;
 }
 
+// Moves the focus on from the view that holds it (none: from outside) into
+// the next view of the ring; see focus_order.hpp.
+static gboolean move_focus(BrindleViewBox* box, GtkDirectionType direction, bool by_tab) {
+  GtkWidget* widget = GTK_WIDGET(box);
+  std::vector<GtkWidget*> children;
+  std::vector<brindle::host::FocusPlace> places;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    const Rect r = box->state->rects[child];
+    children.push_back(child);
+    places.push_back({gtk_widget_get_visible(child) && r.width > 0 && r.height > 0, r.x, r.y});
+  }
+  std::optional<std::size_t> from;
+  if (GtkWidget* holder = gtk_widget_get_focus_child(widget)) {
+    from = static_cast<std::size_t>(std::find(children.begin(), children.end(), holder) -
+                                    children.begin());
+  }
+  const auto to = brindle::host::next_focus_view(
+      places, from,
+      direction == GTK_DIR_TAB_BACKWARD ? brindle::host::FocusMove::previous
+                                        : brindle::host::FocusMove::next);
+  if (!to) return FALSE;
+  GtkWidget* target = children[*to];
+  // The key that crossed over reaches a view that newly has the focus, not
+  // one that had it all along.
+  const bool key_follows = by_tab && target != gtk_widget_get_focus_child(widget);
+  if (!gtk_widget_grab_focus(target)) return FALSE;
+  // A web view that gets the focus this way does not choose an element of
+  // its page by itself (and then ignores Tab), so one is chosen for it.
+  const bool forward = direction != GTK_DIR_TAB_BACKWARD;
+  if (box->state->on_focus_enter)
+    box->state->on_focus_enter(target, key_follows ? (forward ? FocusEntry::tab : FocusEntry::shift_tab)
+                                                   : (forward || !by_tab ? FocusEntry::first : FocusEntry::last));
+  return TRUE;
+}
+
+// A web view hands the focus back when Tab leaves its last element (or
+// Shift+Tab its first); it goes on into the next view, never nowhere.
+static gboolean brindle_view_box_focus(GtkWidget* widget, GtkDirectionType direction) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)
+    return GTK_WIDGET_CLASS(brindle_view_box_parent_class)->focus(widget, direction);
+  return move_focus(BRINDLE_VIEW_BOX(widget), direction, true);
+}
+
 static void brindle_view_box_dispose(GObject* object) {
   GtkWidget* widget = GTK_WIDGET(object);
   while (GtkWidget* child = gtk_widget_get_first_child(widget)) gtk_widget_unparent(child);
@@ -71,6 +122,7 @@ static void brindle_view_box_class_init(BrindleViewBoxClass* klass) {
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->measure = brindle_view_box_measure;
   widget_class->size_allocate = brindle_view_box_size_allocate;
+  widget_class->focus = brindle_view_box_focus;
 }
 
 static void brindle_view_box_init(BrindleViewBox* box) { box->state = new BoxState(); }
@@ -93,6 +145,15 @@ void view_box_place(BrindleViewBox* box, GtkWidget* child, double x, double y, d
 
 void view_box_on_resize(BrindleViewBox* box, std::function<void()> on_resize) {
   box->state->on_resize = std::move(on_resize);
+}
+
+void view_box_on_focus_enter(BrindleViewBox* box,
+                             std::function<void(GtkWidget*, FocusEntry)> on_focus_enter) {
+  box->state->on_focus_enter = std::move(on_focus_enter);
+}
+
+bool view_box_switch_focus(BrindleViewBox* box, bool forward) {
+  return move_focus(box, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD, false);
 }
 
 bool view_box_size(BrindleViewBox* box, int& width, int& height) {

@@ -21,6 +21,16 @@ void view_box_place(BrindleViewBox* box, GtkWidget* child, double x, double y, d
 // Called with the new size whenever the box's size changes, before its
 // children are placed; the layout runs there.
 void view_box_on_resize(BrindleViewBox* box, std::function<void()> on_resize);
+// How the keyboard focus came into a view: by Tab or Shift+Tab leaving the
+// previous one (the key then goes on into the new view); or with nothing to
+// follow, so that the page's first or last element must take it (F6, or Tab
+// going round the one view shown).
+enum class FocusEntry { tab, shift_tab, first, last };
+// Called when the box has moved the keyboard focus into a child.
+void view_box_on_focus_enter(BrindleViewBox* box,
+                             std::function<void(GtkWidget*, FocusEntry)> on_focus_enter);
+// Moves the keyboard focus into the next (or previous) visible view.
+bool view_box_switch_focus(BrindleViewBox* box, bool forward);
 // The box's size once it has one.
 bool view_box_size(BrindleViewBox* box, int& width, int& height);
 

@@ -17,50 +17,46 @@ struct HeldTasks : TaskPool {
   }
 };
 
-url::Url parse(const std::string& address) {
-  auto parsed = url::parse(address);
-  EXPECT_TRUE(parsed) << address;
-  return *parsed;
-}
-
 class GuardTest : public ::testing::Test {
  protected:
   GuardTest() {
     shared.store.data.sites = {{"Example", "https://example.com/", "example.com"},
                                {"Home", "http://192.168.0.10/", "192.168.0.10"},
                                {"Local", "http://[::1]/", "[::1]"}};
-    interface_full().store(true);
   }
-  ~GuardTest() override { interface_full().store(true); }
 
   SharedStore shared;
   RecordingHost host;
+  Layout layout{host};
   HeldTasks tasks;
-  NavigationGuard guard{shared, host, tasks};
+  NavigationGuard guard{shared, host, layout, tasks};
 };
 
 TEST_F(GuardTest, NavigationsAndBlockedReports) {
-  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      // address, blocked report (nothing when allowed)
-      {"https://example.com/a", std::nullopt},
-      {"https://www.example.com/", std::nullopt},
-      {"http://example.com:8080/", std::nullopt},
-      {"https://kids.example.com/", std::nullopt},
-      {"https://www.kids.example.com/", std::nullopt},
-      {"http://192.168.0.10:8080/x", std::nullopt},
-      {"http://[::1]/", std::nullopt},
-      {"about:blank", std::nullopt},
-      {"https://badexample.com/", "badexample.com"},
-      {"https://example.com.example.org/", "example.com.example.org"},
-      {"ftp://example.com/", "example.com"},
-      {"mailto:someone", "mailto"},
-      {"data:text/html,hi", "data"},
-      {"file:///C:/page.html", "file"},
-      {"about:blank#top", "about"},
-      {"http://www./", ""},
+  // Without a rule list in place every refusal is the decision's own, and
+  // reported; with one, the list refuses it and the engine tells (below).
+  const std::vector<std::tuple<std::string, Verdict, std::optional<std::string>>> cases = {
+      // address, decision, blocked report
+      {"https://example.com/a", Verdict::use, std::nullopt},
+      {"https://www.example.com/", Verdict::use, std::nullopt},
+      {"http://example.com:8080/", Verdict::use, std::nullopt},
+      {"https://kids.example.com/", Verdict::use, std::nullopt},
+      {"https://www.kids.example.com/", Verdict::use, std::nullopt},
+      {"http://192.168.0.10:8080/x", Verdict::use, std::nullopt},
+      {"http://[::1]/", Verdict::use, std::nullopt},
+      {"about:blank", Verdict::use, std::nullopt},
+      {"https://badexample.com/", Verdict::refuse_and_report, "badexample.com"},
+      {"https://example.com.example.org/", Verdict::refuse_and_report, "example.com.example.org"},
+      {"ftp://example.com/", Verdict::refuse_and_report, "example.com"},
+      {"mailto:someone", Verdict::refuse_and_report, "mailto"},
+      {"file:///C:/page.html", Verdict::refuse_and_report, "file"},
+      {"http://www./", Verdict::refuse_and_report, ""},
+      {"http://example.com:pw@other.example/", Verdict::refuse_and_report, "other.example"},
+      // Only a frame's: nothing to report.
+      {"data:text/html,hi", Verdict::refuse_silently, std::nullopt},
   };
-  for (const auto& [address, report] : cases) {
-    EXPECT_EQ(guard.on_content_navigation(parse(address)), !report) << address;
+  for (const auto& [address, verdict, report] : cases) {
+    EXPECT_EQ(guard.on_content_navigation(address, false, nullptr), verdict) << address;
     const auto log = host.take_log();
     if (report) {
       EXPECT_EQ(log, std::vector<std::string>{"emit blocked " + Json(*report).dump()}) << address;
@@ -68,16 +64,59 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
       EXPECT_TRUE(log.empty()) << address;
     }
   }
+  // Left to the rule list: the report comes with the engine's failed load,
+  // for the page only.
+  const auto& sites = shared.store.data.sites;
+  EXPECT_EQ(guard.on_content_navigation("https://other.example/", false, &sites),
+            Verdict::leave_to_rules);
+  EXPECT_TRUE(host.take_log().empty());
+  guard.on_content_load_failed("https://other.example/", LoadFailure::blocked_by_rules);
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{R"(emit blocked "other.example")"});
+  guard.on_content_load_failed("https://example.com/a?b", LoadFailure::unreachable);
+  EXPECT_EQ(host.take_log(),
+            std::vector<std::string>{
+                R"(emit unreachable {"url":"https://example.com/a?b","host":"example.com"})"});
+
+  // A redirect the list refused fails under the address the load began with:
+  // the report names where the page was sent, once.
+  EXPECT_EQ(guard.on_content_navigation("https://example.com/go", false, &sites), Verdict::use);
+  EXPECT_EQ(guard.on_content_navigation("https://elsewhere.example/x", false, &sites),
+            Verdict::leave_to_rules);
+  guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{R"(emit blocked "elsewhere.example")"});
+  guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
+  EXPECT_TRUE(host.take_log().empty());
+
   shared.store.data.sites.clear();
-  EXPECT_FALSE(guard.on_content_navigation(parse("https://example.com/")));
-  EXPECT_TRUE(guard.on_content_navigation(parse("about:blank")));
+  EXPECT_EQ(guard.on_content_navigation("https://example.com/", false, nullptr),
+            Verdict::refuse_and_report);
+  EXPECT_EQ(guard.on_content_navigation("about:blank", false, nullptr), Verdict::use);
+}
+
+TEST_F(GuardTest, APageTheAllowRuleRefusesIsUndoneWhenItCommits) {
+  // Whatever let it through (a list that disagrees, about:blank#top in the
+  // page itself), the page goes back, "blocked" is told, and neither the
+  // toolbar nor the title names it.
+  for (const auto& [address, report] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"http://127.0.0.1:8080@127.0.0.2/page", "127.0.0.2"},
+           {"about:blank#top", "about"},
+           {"blob:https://example.com/7f1c", "blob"}}) {
+    guard.on_content_page_load(address, false);
+    EXPECT_EQ(host.take_log(),
+              (std::vector<std::string>{"undo content", "emit blocked " + Json(report).dump()}))
+        << address;
+    guard.on_content_page_load(address, true);
+    EXPECT_TRUE(host.take_log().empty()) << address;
+  }
+  EXPECT_EQ(host.title, "Brindle");
 }
 
 TEST_F(GuardTest, PageReportsAndTitle) {
-  guard.on_content_page_load(parse("https://www.example.com/start"), false);
-  guard.on_content_page_load(parse("https://www.example.com/start"), true);
-  guard.on_content_page_load(parse("about:blank"), false);
-  guard.on_content_page_load(parse("about:blank"), true);
+  guard.on_content_page_load("https://www.example.com/start", false);
+  guard.on_content_page_load("https://www.example.com/start", true);
+  guard.on_content_page_load("about:blank", false);
+  guard.on_content_page_load("about:blank", true);
   EXPECT_EQ(host.take_log(),
             (std::vector<std::string>{
                 R"(emit page {"url":"https://www.example.com/start","host":"example.com","loading":true})",
@@ -87,21 +126,21 @@ TEST_F(GuardTest, PageReportsAndTitle) {
                 R"(emit page {"url":"about:blank","host":"","loading":false})"}));
   // A title that cannot be set does not stop the report.
   host.failing = {"title"};
-  guard.on_content_page_load(parse("https://example.com/"), true);
+  guard.on_content_page_load("https://example.com/", true);
   EXPECT_EQ(host.take_log().back(),
             R"(emit page {"url":"https://example.com/","host":"example.com","loading":false})");
 }
 
 TEST_F(GuardTest, NewWindowsLoadInTheContentViewLater) {
-  EXPECT_FALSE(guard.on_content_new_window(parse("https://example.com/pop")));
+  EXPECT_FALSE(guard.on_content_new_window("https://example.com/pop"));
   EXPECT_TRUE(host.take_log().empty());  // nothing before the task runs
   tasks.run();
   EXPECT_EQ(host.state["content"].address, "https://example.com/pop");
-  EXPECT_FALSE(interface_full().load());
+  EXPECT_FALSE(layout.interface_full());
   EXPECT_TRUE(host.state["content"].visible);
   host.take_log();
 
-  EXPECT_FALSE(guard.on_content_new_window(parse("https://other.example/")));
+  EXPECT_FALSE(guard.on_content_new_window("https://other.example/"));
   EXPECT_TRUE(tasks.work.empty());
   EXPECT_EQ(host.take_log(), std::vector<std::string>{R"(emit blocked "other.example")"});
 }
@@ -113,12 +152,12 @@ TEST_F(GuardTest, OpenSite) {
   EXPECT_EQ(guard.open_site("javascript:alert(1)").error(), "not_in_list");
   EXPECT_TRUE(host.take_log().empty());  // no "blocked" event, nothing moved
 
+  // The site shows below the toolbar strip.
   EXPECT_TRUE(guard.open_site("  https://Kids.Example.com/games ").ok);
-  EXPECT_EQ(host.take_log(),
-            (std::vector<std::string>{"navigate content https://kids.example.com/games",
-                                      "inner_size main", "position ui 0,0", "size ui 1100x56",
-                                      "position content 0,56", "size content 1100x704",
-                                      "show content"}));
+  EXPECT_EQ(host.state["content"].address, "https://kids.example.com/games");
+  EXPECT_TRUE(host.state["content"].visible);
+  EXPECT_EQ(host.state["ui"].size.height, kToolbarHeight);
+  EXPECT_FALSE(layout.interface_full());
   host.views = {"ui"};
   EXPECT_EQ(guard.open_site("https://example.com/").error(), "webview not found");
   host.views = {"ui", "content"};
@@ -129,9 +168,9 @@ TEST_F(GuardTest, OpenSite) {
 
 TEST_F(GuardTest, Navigate) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"back", {"script content history.back()"}},
-      {"forward", {"script content history.forward()"}},
-      {"reload", {"script content location.reload()"}},
+      {"back", {"back content"}},
+      {"forward", {"forward content"}},
+      {"reload", {"reload content"}},
       {"Back", {}},
       {"stop", {}},
       {"", {}},
@@ -140,21 +179,29 @@ TEST_F(GuardTest, Navigate) {
     EXPECT_TRUE(guard.navigate(action).ok) << action;
     EXPECT_EQ(host.take_log(), calls) << action;
   }
-  interface_full().store(false);
+  // Home: the content view leaves the page, its engine process ends, the
+  // view is hidden, the interface covers the window and the title no longer
+  // names a site.
+  ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
   host.title = "example.com · Brindle";
+  host.take_log();
   EXPECT_TRUE(guard.navigate("home").ok);
-  EXPECT_EQ(host.take_log(),
-            (std::vector<std::string>{"navigate content about:blank", "title main Brindle",
-                                      "inner_size main", "position ui 0,0", "size ui 1100x760",
-                                      "position content 0,56", "size content 1100x704",
-                                      "hide content"}));
-  EXPECT_TRUE(interface_full().load());
+  const std::vector<std::string> log = host.take_log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(std::vector(log.begin(), log.begin() + 2),
+            (std::vector<std::string>{"navigate content about:blank", "end_process content"}));
+  EXPECT_EQ(host.state["content"].address, "");
+  EXPECT_FALSE(host.state["content"].visible);
+  EXPECT_EQ(host.state["ui"].size, (Size{1100, 760}));
+  EXPECT_EQ(host.title, "Brindle");
+  EXPECT_TRUE(layout.interface_full());
 
   // A failed title leaves the flag and the layout alone.
-  interface_full().store(false);
+  ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
   host.failing = {"title"};
   EXPECT_EQ(guard.navigate("home").error(), "failed: title main Brindle");
-  EXPECT_FALSE(interface_full().load());
+  EXPECT_FALSE(layout.interface_full());
+  EXPECT_TRUE(host.state["content"].visible);
 
   host.views = {"ui"};
   EXPECT_EQ(guard.navigate("back").error(), "webview not found");

@@ -1,0 +1,31 @@
+#include "host/close_guard.hpp"
+
+#include <mutex>
+
+namespace brindle::host {
+
+CloseGuard::CloseGuard(SharedStore& shared, WebHost& host, bool kiosk, std::function<void()> end)
+    : shared_(shared), host_(host), kiosk_(kiosk), end_(std::move(end)) {}
+
+bool CloseGuard::allow_close() {
+  if (!kiosk_) return true;
+  bool has_pin = false;
+  {
+    std::lock_guard lock(shared_.lock);
+    has_pin = shared_.store.data.pin_hash.has_value();
+  }
+  // Before the first PIN there is nothing a parent has set up to protect,
+  // and no PIN that could let anyone out.
+  if (!has_pin) return true;
+  // Should the page not hear it, the window still stays: a child must not
+  // get out because the interface is busy.
+  host_.emit_to_interface(kCloseRequestedEvent, nullptr);
+  return false;
+}
+
+Answer CloseGuard::end_program() {
+  if (end_) end_();
+  return Answer::success();
+}
+
+}  // namespace brindle::host

@@ -1,0 +1,104 @@
+// The bridge in a real web view: who is answered, and how a task's answer
+// comes back.
+#include "host/gtk/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace brindle::host::gtk {
+namespace {
+
+class StandInUpdater : public Updater {
+ public:
+  std::function<Answer()> check;
+  std::thread::id ran_on;
+  Answer check_update() override {
+    ran_on = std::this_thread::get_id();
+    return check();
+  }
+  Answer install_update() override { return Answer::success(nullptr); }
+};
+
+class Bridge : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+
+  void SetUp() override {
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    view = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr)));
+    g_object_unref(manager);
+    install_bridge(manager, &context);
+  }
+
+  void TearDown() override {
+    tasks.stop_and_join();
+    main_thread.close();
+    g_object_unref(view);
+  }
+
+  // Loads a page at address that posts message; what the page's call got.
+  std::string call_from(const std::string& address, const std::string& message) {
+    // Each page's title starts with its own number, so an earlier page's
+    // answer is never taken for this one's.
+    const std::string page = std::to_string(++pages) + ":";
+    const std::string html =
+        "<script>window.webkit.messageHandlers.brindle.postMessage(" + message +
+        ").then(v => { document.title = '" + page + "ok:' + JSON.stringify(v); },"
+        " e => { document.title = '" + page + "err:' + e.message; });</script>";
+    webkit_web_view_load_html(view, html.c_str(), address.c_str());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const char* title = webkit_web_view_get_title(view);
+      std::string seen = title != nullptr ? title : "";
+      if (seen.starts_with(page)) return seen.substr(page.size());
+      if (std::chrono::steady_clock::now() > give_up) return "no answer";
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  static constexpr const char* kOurs = "brindle://app/index.html";
+  static constexpr const char* kCheck = "{kind: 'invoke', command: 'check_update', args: {}}";
+
+  SharedStore shared;
+  StandInUpdater updater;
+  ThreadTasks tasks;
+  MainThread main_thread;
+  CommandLayer commands{shared, CommandLayer::Services{nullptr, nullptr, &updater, &tasks, {}, nullptr}};
+  WebKitWebView* view = nullptr;
+  int pages = 0;
+  BridgeContext context{&commands, nullptr, &view, &main_thread};
+};
+
+TEST_F(Bridge, APageThatIsNotOursIsRefused) {
+  updater.check = [] { return Answer::success(nullptr); };
+  for (const char* address : {"http://127.0.0.1/", "https://app/", "brindle://app.example/",
+                              "brindle://apps/index.html", "about:blank"}) {
+    EXPECT_EQ(call_from(address, kCheck), std::string("err:") + kNotOurPage) << address;
+  }
+  EXPECT_EQ(updater.ran_on, std::thread::id()) << "a refused call ran its command";
+}
+
+TEST_F(Bridge, ATaskAnswersThroughTheMainThread) {
+  updater.check = [] { return Answer::success(Json{{"version", "9.9.9"}}); };
+  EXPECT_EQ(call_from(kOurs, kCheck), R"(ok:{"version":"9.9.9"})");
+  EXPECT_NE(updater.ran_on, std::this_thread::get_id()) << "the command ran as a task";
+
+  updater.check = [] { return Answer::failure("Could not reach the update server: x"); };
+  EXPECT_EQ(call_from(kOurs, kCheck), "err:Could not reach the update server: x");
+}
+
+TEST_F(Bridge, ATaskThatThrowsIsAnsweredAsFailed) {
+  updater.check = []() -> Answer { throw std::runtime_error("inside the updater"); };
+  EXPECT_EQ(call_from(kOurs, kCheck), "err:The command ended without an answer");
+  // The program goes on: the next call is answered.
+  updater.check = [] { return Answer::success(nullptr); };
+  EXPECT_EQ(call_from(kOurs, kCheck), "ok:null");
+}
+
+}  // namespace
+}  // namespace brindle::host::gtk
