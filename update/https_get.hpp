@@ -1,10 +1,13 @@
 #pragma once
 // One HTTPS GET through libcurl with the checks the updater relies on:
 // certificates and host names always verified, https only, redirects only to
-// https, and a cap on the size of what is read.
+// https, a cap on the size of what is read, a floor on the speed, a
+// deadline, and a way to stop it when the program closes.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +17,13 @@ struct HttpsOptions {
   // Trusted certificates; empty means the system trust store.
   std::filesystem::path ca_file;
   size_t max_bytes = 0;
+  // A transfer slower than min_bytes_per_second over a whole window of
+  // low_speed_window ends, and so does one that is not done by the deadline.
+  long min_bytes_per_second = 1;
+  std::chrono::seconds low_speed_window{60};
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // Asked about once a second; true ends the transfer.
+  std::function<bool()> stopping;
 };
 
 struct HttpsResponse {

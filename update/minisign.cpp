@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/text/hex.hpp"
+
 namespace brindle::update {
 namespace {
 
@@ -26,10 +28,13 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
-// Only blank lines may follow the expected ones.
+// Only blank lines (nothing, or spaces and tabs) may follow the expected
+// ones, as an editor or a copy may leave them. The minisign tool ignores
+// whatever follows, text included; text there is not part of the format, so
+// it is refused here.
 bool rest_is_blank(const std::vector<std::string_view>& lines, size_t from) {
   for (size_t i = from; i < lines.size(); ++i)
-    if (!lines[i].empty()) return false;
+    if (lines[i].find_first_not_of(" \t") != std::string_view::npos) return false;
   return true;
 }
 
@@ -53,14 +58,16 @@ std::optional<std::string> base64_decode(std::string_view text) {
 }
 
 std::string key_id_text(const KeyId& id) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
+  std::string shown;
   // minisign shows the id as a little-endian 64-bit number.
   for (size_t i = id.size(); i-- > 0;) {
-    text += kHex[id[i] >> 4];
-    text += kHex[id[i] & 0xF];
+    shown += text::upper_hex_digit(id[i] >> 4);
+    shown += text::upper_hex_digit(id[i]);
   }
-  return text;
+  // The tool writes the number without leading zeros (one id in sixteen
+  // starts with one), and the id we show must be the one it names.
+  const size_t first = shown.find_first_not_of('0');
+  return first == std::string::npos ? "0" : shown.substr(first);
 }
 
 std::optional<PublicKey> parse_public_key_file(std::string_view text, std::string& error) {

@@ -3,14 +3,19 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace brindle::update {
 namespace fs = std::filesystem;
@@ -30,15 +35,14 @@ std::optional<fs::path> safe_member_path(std::string_view name) {
   return path;
 }
 
-// A symbolic link may point only at a relative place inside the package.
-bool safe_link_target(const fs::path& member, std::string_view target) {
+// A symbolic link may only point down from its own folder: a relative
+// target without "..". Such a link, and any chain of them, resolves inside
+// the package whatever other links it meets; a climbing one could step out
+// through an earlier link, and our own packages hold none.
+bool safe_link_target(std::string_view target) {
   if (target.empty() || target.starts_with('/')) return false;
-  int depth = 0;
-  for (const fs::path& part : member.parent_path() / fs::path(target)) {
-    if (part == "..") --depth;
-    else if (part != "." && !part.empty()) ++depth;
-    if (depth < 0) return false;
-  }
+  for (const fs::path& part : fs::path(target))
+    if (part == "..") return false;
   return true;
 }
 
@@ -72,7 +76,7 @@ std::optional<std::string> unpack(std::string_view bytes, const fs::path& into) 
     const char* link = archive_entry_symlink(entry);
     if (archive_entry_hardlink(entry) ||
         (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) ||
-        (type == AE_IFLNK && !safe_link_target(*path, link ? link : "")))
+        (type == AE_IFLNK && !safe_link_target(link ? link : "")))
       return "The update package holds an entry that cannot be installed: " + name;
 
     // Plain permissions only: never set-user-id, never writable by others.
@@ -111,6 +115,41 @@ bool is_runnable_file(const fs::path& path) {
 void remove_quietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
+}
+
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Staging folders are named after the installed folder: "<name>.update-"
+// and six letters or digits from mkdtemp, with ".old" once they hold the old
+// files.
+std::string staging_prefix(const fs::path& root) { return root.filename().string() + ".update-"; }
+
+bool is_staging_name(const std::string& name, const std::string& prefix) {
+  if (!name.starts_with(prefix)) return false;
+  std::string_view rest = std::string_view(name).substr(prefix.size());
+  if (rest.ends_with(".old")) rest.remove_suffix(4);
+  return rest.size() == 6 &&
+         std::all_of(rest.begin(), rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes what an install that was killed left beside root: only folders of
+// ours by name, never a link or what it points to.
+void remove_stale_staging(const fs::path& root) {
+  std::error_code ec;
+  const std::string prefix = staging_prefix(root);
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(root.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_error;
+    if (is_staging_name(it->path().filename().string(), prefix) &&
+        it->symlink_status(type_error).type() == fs::file_type::directory)
+      stale.push_back(it->path());
+  }
+  for (const fs::path& path : stale) remove_quietly(path);
 }
 
 // Puts staging where root is. The old files end up at the returned path.
@@ -161,7 +200,16 @@ std::optional<std::string> install_package(std::string_view archive, const Insta
   if (::stat(root.c_str(), &root_stat) != 0)
     return "Could not read the program's folder: " + errno_text(errno);
 
-  std::string pattern = (root.parent_path() / (root.filename().string() + ".update-XXXXXX"));
+  // One install at a time in this folder, also across copies of the program,
+  // so that clearing leftovers never takes a folder another install is using.
+  const OpenFile parent{::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (parent.fd < 0)
+    return "Could not open the folder that holds the program: " + errno_text(errno);
+  if (::flock(parent.fd, LOCK_EX | LOCK_NB) != 0)
+    return std::string("Another copy of Brindle is installing an update");
+  remove_stale_staging(root);
+
+  std::string pattern = (root.parent_path() / (staging_prefix(root) + "XXXXXX"));
   if (!::mkdtemp(pattern.data()))
     return "Could not make a folder beside the program's folder: " + errno_text(errno);
   fs::path staging = pattern;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -24,7 +25,64 @@ bool is_https(const std::string& address) {
   return parsed && parsed->scheme() == "https" && !parsed->host().empty();
 }
 
+constexpr std::string_view kCommentStart = "Brindle ";
+constexpr std::string_view kCommentPlatform = " for ";
+
+// The signed comment must name what the manifest offers: an older package
+// signed for its own release, offered again under a newer manifest, or a
+// package for another platform is refused.
+std::optional<std::string> check_release_comment(std::string_view comment,
+                                                  std::string_view version,
+                                                  std::string_view platform) {
+  const size_t split = comment.find(kCommentPlatform);
+  if (!comment.starts_with(kCommentStart) || split == std::string_view::npos)
+    return "The update's signature does not name its version and platform";
+  std::string_view signed_version =
+      comment.substr(kCommentStart.size(), split - kCommentStart.size());
+  std::string_view signed_platform = comment.substr(split + kCommentPlatform.size());
+  if (signed_version != version)
+    return "The update package is signed as version " + std::string(signed_version) +
+           ", but version " + std::string(version) + " is offered";
+  if (signed_platform != platform)
+    return "The update package is signed for " + std::string(signed_platform) + ", not for " +
+           std::string(platform);
+  return std::nullopt;
+}
+
+HttpsOptions transfer(const UpdateClient::Deadline deadline, size_t max_bytes,
+                      const std::filesystem::path& ca_file, const TransferLimits& limits,
+                      const std::function<bool()>& stopping) {
+  HttpsOptions options;
+  options.ca_file = ca_file;
+  options.max_bytes = max_bytes;
+  options.min_bytes_per_second = limits.min_bytes_per_second;
+  options.low_speed_window = limits.low_speed_window;
+  options.deadline = deadline;
+  options.stopping = stopping;
+  return options;
+}
+
+UpdateClient::Deadline in(std::chrono::seconds time) {
+  return std::chrono::steady_clock::now() + time;
+}
+
+// What escaped from inside an update, as the command's answer.
+Answer failure_of(std::exception_ptr caught) {
+  try {
+    std::rethrow_exception(caught);
+  } catch (const std::exception& e) {
+    return Answer::failure(std::string("The update failed: ") + e.what());
+  } catch (...) {
+    return Answer::failure("The update failed for an unknown reason");
+  }
+}
+
 }  // namespace
+
+std::string release_comment(std::string_view version, std::string_view platform) {
+  return std::string(kCommentStart) + std::string(version) + std::string(kCommentPlatform) +
+         std::string(platform);
+}
 
 std::string_view this_platform() {
 #if defined(__linux__) && defined(__x86_64__)
@@ -76,12 +134,15 @@ BuildUpdater build_updater(const UpdaterSettings& settings) {
   client.running_ = *running;
   client.platform_ = settings.platform;
   client.ca_file_ = settings.ca_file;
+  client.limits_ = settings.limits;
+  client.stopping_ = settings.stopping;
   return {std::move(client), {}};
 }
 
-UpdateClient::Check UpdateClient::check() const {
+UpdateClient::Check UpdateClient::check(Deadline deadline) const {
   std::string error;
-  auto response = https_get(endpoint_, {ca_file_, kMaxManifestBytes}, error);
+  auto response = https_get(
+      endpoint_, transfer(deadline, kMaxManifestBytes, ca_file_, limits_, stopping_), error);
   if (!response) return {error, std::nullopt};
   if (response->status < 200 || response->status > 299)
     return {"Update check failed with status: " + status_text(response->status), std::nullopt};
@@ -89,7 +150,8 @@ UpdateClient::Check UpdateClient::check() const {
   return {reading.error, reading.offer};
 }
 
-std::optional<std::string> UpdateClient::download(const Offer& offer, std::string& error) const {
+std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline deadline,
+                                                  std::string& error) const {
   if (!is_https(offer.url)) {
     error = "The update package's address is not an https address";
     return std::nullopt;
@@ -101,7 +163,8 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, std::strin
     error = "The update manifest's signature is not a minisign signature";
     return std::nullopt;
   }
-  auto response = https_get(offer.url, {ca_file_, kMaxPackageBytes}, error);
+  auto response = https_get(
+      offer.url, transfer(deadline, kMaxPackageBytes, ca_file_, limits_, stopping_), error);
   if (!response) return std::nullopt;
   if (response->status < 200 || response->status > 299) {
     error = "Download request failed with status: " + status_text(response->status);
@@ -113,6 +176,10 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, std::strin
     error = *mismatch;
     return std::nullopt;
   }
+  if (auto mismatch = check_release_comment(sig->trusted_comment, offer.version, platform_)) {
+    error = *mismatch;
+    return std::nullopt;
+  }
   return std::move(response->body);
 }
 
@@ -120,23 +187,43 @@ SignedUpdater::SignedUpdater(UpdaterSettings settings, InstallLayout layout, Res
     : settings_(std::move(settings)), layout_(std::move(layout)), restart_(std::move(restart)) {}
 
 Answer SignedUpdater::check_update() {
+  try {
+    return check();
+  } catch (...) {
+    return failure_of(std::current_exception());
+  }
+}
+
+Answer SignedUpdater::install_update() {
+  try {
+    return install();
+  } catch (...) {
+    return failure_of(std::current_exception());
+  }
+}
+
+Answer SignedUpdater::check() {
+  // A build without an update address never updates itself: nothing is
+  // offered. install_update still fails in build_updater ("update_failed").
+  if (settings_.endpoint.empty()) return Answer::success(nullptr);
   BuildUpdater built = build_updater(settings_);
   if (!built.client) return Answer::failure(built.error);
-  UpdateClient::Check check = built.client->check();
+  UpdateClient::Check check = built.client->check(in(settings_.limits.check));
   if (!check.error.empty()) return Answer::failure(check.error);
   if (!check.offer) return Answer::success(nullptr);
   return Answer::success(Json{{"version", check.offer->version}});
 }
 
-Answer SignedUpdater::install_update() {
+Answer SignedUpdater::install() {
   BuildUpdater built = build_updater(settings_);
   if (!built.client) return Answer::failure(built.error);
-  UpdateClient::Check check = built.client->check();
+  const UpdateClient::Deadline deadline = in(settings_.limits.install);
+  UpdateClient::Check check = built.client->check(deadline);
   if (!check.error.empty()) return Answer::failure(check.error);
   if (!check.offer) return Answer::success(nullptr);
 
   std::string error;
-  auto package = built.client->download(*check.offer, error);
+  auto package = built.client->download(*check.offer, deadline, error);
   if (!package) return Answer::failure(error);
 
   std::lock_guard lock(install_mutex_);
@@ -145,8 +232,12 @@ Answer SignedUpdater::install_update() {
   return Answer::failure(restart_(layout_.root / layout_.program));
 }
 
-std::unique_ptr<SignedUpdater> make_shipped_updater() {
-  return std::make_unique<SignedUpdater>(shipped_settings(), running_install_layout());
+std::unique_ptr<SignedUpdater> make_shipped_updater(std::function<bool()> stopping,
+                                                    RestartHook restart) {
+  UpdaterSettings settings = shipped_settings();
+  settings.stopping = std::move(stopping);
+  return std::make_unique<SignedUpdater>(std::move(settings), running_install_layout(),
+                                         std::move(restart));
 }
 
 }  // namespace brindle::update

@@ -3,6 +3,7 @@
 // HTTPS, offers only a higher version, downloads the package for this
 // platform, checks its minisign signature, swaps it in and restarts.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,19 +23,36 @@ namespace brindle::update {
 // The name of this build's entry under "platforms" in the manifest.
 std::string_view this_platform();
 
+// How long a check or an install may wait for the network. A server that
+// sends less than the floor for a whole window, or an operation that is not
+// done in its time, fails with a message saying so.
+struct TransferLimits {
+  long min_bytes_per_second = 1024;
+  std::chrono::seconds low_speed_window{30};
+  std::chrono::seconds check{90};     // reading the manifest
+  std::chrono::seconds install{1800};  // reading the manifest and the package
+};
+
 struct UpdaterSettings {
   std::string endpoint;         // an https URL whose path is "/latest.json"
   std::string public_key;       // Base64 of the two-line minisign public-key file
   std::string running_version;  // the semantic version of this program
   std::string platform = std::string(this_platform());
   std::filesystem::path ca_file;  // trusted certificates; empty: the system's
+  TransferLimits limits{};
+  // True once the program is closing: a transfer under way then stops.
+  std::function<bool()> stopping{};
 };
+
+// The trusted comment that the release tool signs with each package.
+std::string release_comment(std::string_view version, std::string_view platform);
 
 // The settings compiled into this build; nothing at run time changes them.
 UpdaterSettings shipped_settings();
 
-// Starts the installed program in place of this one. Returns only when that
-// failed, with the reason.
+// Starts the installed program in place of this one, at once or once the
+// program has closed. What it returns becomes install_update's answer, which
+// the page no longer receives when the program restarts.
 using RestartHook = std::function<std::string(const std::filesystem::path& program)>;
 
 // Executes program with this process's arguments (read from /proc).
@@ -49,10 +67,13 @@ class UpdateClient {
     std::string error;           // empty when the manifest was read
     std::optional<Offer> offer;  // nullopt: no update offered
   };
-  Check check() const;
+  using Deadline = std::chrono::steady_clock::time_point;
+  Check check(Deadline deadline) const;
 
-  // The package, downloaded and verified; nullopt with error set otherwise.
-  std::optional<std::string> download(const Offer& offer, std::string& error) const;
+  // The package, downloaded and verified, its signed comment naming the
+  // offered version and this platform; nullopt with error set otherwise.
+  std::optional<std::string> download(const Offer& offer, Deadline deadline,
+                                      std::string& error) const;
 
  private:
   friend BuildUpdater build_updater(const UpdaterSettings& settings);
@@ -63,6 +84,8 @@ class UpdateClient {
   Version running_;
   std::string platform_;
   std::filesystem::path ca_file_;
+  TransferLimits limits_;
+  std::function<bool()> stopping_;
 };
 
 struct BuildUpdater {
@@ -79,10 +102,14 @@ class SignedUpdater final : public Updater {
   SignedUpdater(UpdaterSettings settings, InstallLayout layout,
                 RestartHook restart = restart_by_exec);
 
+  // Neither lets an exception out: a failure inside becomes the answer.
   Answer check_update() override;
   Answer install_update() override;
 
  private:
+  Answer check();
+  Answer install();
+
   UpdaterSettings settings_;
   InstallLayout layout_;
   RestartHook restart_;
@@ -90,7 +117,8 @@ class SignedUpdater final : public Updater {
 };
 
 // The updater of the shipped program: compiled-in settings, the running
-// program's own folder, restart by exec.
-std::unique_ptr<SignedUpdater> make_shipped_updater();
+// program's own folder; stopping and restart come from the program.
+std::unique_ptr<SignedUpdater> make_shipped_updater(std::function<bool()> stopping,
+                                                    RestartHook restart);
 
 }  // namespace brindle::update

@@ -2,13 +2,16 @@
 
 Serves the files of --root. Two prefixes answer with redirects, for the
 transport tests: /to-http/<path> sends the client to http://127.0.0.1:<port>/<path>
-and /to-https/<path> to the same path over https. Prints the port, then serves
+and /to-https/<path> to the same path over https. <path>?rate=<n> sends the
+file n bytes a second, for the time-limit tests. Prints the port, then serves
 until killed.
 """
 import argparse
 import http.server
+import os
 import ssl
 import sys
+import time
 
 
 def main():
@@ -32,7 +35,25 @@ def main():
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
+            path, _, query = self.path.partition("?")
+            if query.startswith("rate="):
+                self.send_slowly(int(query[len("rate="):]), os.path.join(args.root, path.lstrip("/")))
+                return
             super().do_GET()
+
+        def send_slowly(self, rate, path):
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for start in range(0, len(data), rate):
+                    self.wfile.write(data[start:start + rate])
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass  # the client gave up, as it should
 
         def log_message(self, *a):
             pass

@@ -68,6 +68,11 @@ TEST_F(Minisign, KeyIdIsTheOneTheToolNames) {
   // The comment line reads "untrusted comment: minisign public key <ID>".
   std::string comment = lines(read_file(key.public_file))[0];
   EXPECT_EQ(comment, "untrusted comment: minisign public key " + key_id_text(load(key).key_id));
+  // The tool writes no leading zeros: the id this fixture's random key gets
+  // has one only now and then, so the case is also pinned here (as the tool
+  // named such a key).
+  EXPECT_EQ(key_id_text(KeyId{0x5A, 0x42, 0xEC, 0xB4, 0xEC, 0x74, 0xA8, 0x0C}), "CA874ECB4EC425A");
+  EXPECT_EQ(key_id_text(KeyId{}), "0");
 }
 
 TEST_F(Minisign, AcceptsBothFormsOfTheTool) {
@@ -121,6 +126,44 @@ TEST_F(Minisign, ExplainsWhatFailed) {
             "The trusted comment of the update signature does not match");
   EXPECT_EQ(check(minisign_sign(key, file), key, "another package"),
             "The update package does not match its signature");
+}
+
+TEST_F(Minisign, TrailingLinesAsTheToolTakesThem) {
+  // Each shape beside what `minisign -V` says of it. Blank lines after the
+  // four lines are harmless and accepted like the tool does; text there is
+  // not part of the format, and we refuse it although the tool reads no
+  // further than the fourth line.
+  auto l = lines(minisign_sign(key, file));
+  const std::string four = join(l);
+  std::string crlf;
+  for (const auto& line : l) crlf += line + "\r\n";
+  struct Case {
+    const char* shape;
+    std::string text;
+    bool accepted;
+    bool tool_accepts;
+  };
+  const Case cases[] = {
+      {"ends with a newline", four, true, true},
+      {"no final newline", four.substr(0, four.size() - 1), true, true},
+      {"a blank line after", four + "\n", true, true},
+      {"several blank lines after", four + "\n\n\n", true, true},
+      {"spaces and tabs after", four + "  \t\n\t\n", true, true},
+      {"CRLF endings and a blank line", crlf + "\r\n", true, true},
+      {"text after", four + "extra\n", false, true},
+      {"a second signature after", four + four, false, true},
+      {"a space after the global signature", join({l[0], l[1], l[2], l[3] + " "}), false, false},
+      {"a blank line inside", join({l[0], "", l[1], l[2], l[3]}), false, false},
+      {"three lines", join({l[0], l[1], l[2]}), false, false},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto sig = parse_signature_file(c.text, error);
+    const bool accepted =
+        sig && verify_signature(load(key), *sig, bytes_of(message)) == std::nullopt;
+    EXPECT_EQ(accepted, c.accepted) << c.shape << ": " << error;
+    EXPECT_EQ(minisign_accepts(key, file, c.text), c.tool_accepts) << c.shape;
+  }
 }
 
 TEST_F(Minisign, RefusesMalformedFiles) {

@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -44,35 +42,11 @@ void must_run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "brindle-update-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = fs::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 int run(const std::vector<std::string>& argv) {
   pid_t pid = spawn(argv, -1);
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string base64_encode(std::string_view bytes) {
@@ -120,6 +94,12 @@ std::string minisign_sign(const MinisignKey& key, const fs::path& file, bool leg
   if (legacy) argv.push_back("-l");
   must_run(argv);
   return read_file(sig);
+}
+
+bool minisign_accepts(const MinisignKey& key, const fs::path& file, const std::string& sig_text) {
+  fs::path sig = file.string() + ".checked.minisig";
+  write_file(sig, sig_text);
+  return run({BRINDLE_MINISIGN, "-V", "-q", "-p", key.public_file, "-m", file, "-x", sig}) == 0;
 }
 
 TestCertificates make_test_certificates(const fs::path& dir, const std::string& ca_name) {
@@ -174,6 +154,29 @@ int closed_port() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);  // nothing listens there now
   return ntohs(addr.sin_port);
+}
+
+}  // namespace brindle::update::test
+
+namespace brindle::update::test {
+
+SilentServer::SilentServer() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  // The kernel completes the connections; nobody ever reads or answers.
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 16) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("the silent server did not start");
+  port_ = ntohs(addr.sin_port);
+}
+
+SilentServer::~SilentServer() { close(fd_); }
+
+std::string SilentServer::url(std::string_view path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 }  // namespace brindle::update::test

@@ -1,6 +1,7 @@
 #pragma once
-// What the updater tests share: temporary folders, the real minisign and
-// openssl tools, and a local HTTPS server with a certificate made at test time.
+// What the updater tests share: the real minisign and openssl tools, and a
+// local HTTPS server with a certificate made at test time. Temporary folders
+// and files come from tests/support.
 
 #include <sys/types.h>
 
@@ -10,27 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_dir.hpp"
+
 namespace brindle::update::test {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
 
 // Runs a program without a shell; its exit status. Output goes to /dev/null.
 int run(const std::vector<std::string>& argv);
 
-std::string read_file(const fs::path& path);
-void write_file(const fs::path& path, std::string_view content);
 std::string base64_encode(std::string_view bytes);
 
 // Every entry below root with its kind, permissions and content, to compare
@@ -47,6 +40,9 @@ MinisignKey make_minisign_key(const fs::path& dir, const std::string& name);
 // The text of the .minisig file that the minisign tool writes for file.
 std::string minisign_sign(const MinisignKey& key, const fs::path& file, bool legacy = false,
                           const std::string& trusted_comment = "timestamp:1700000000\tfile:package");
+
+// Whether `minisign -V` accepts sig_text as the signature of file.
+bool minisign_accepts(const MinisignKey& key, const fs::path& file, const std::string& sig_text);
 
 struct TestCertificates {
   fs::path ca;  // trust this to accept the server
@@ -72,5 +68,19 @@ class HttpsServer {
 
 // A port on 127.0.0.1 that nothing listens on.
 int closed_port();
+
+// A server on 127.0.0.1 that takes connections and never says a word.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string url(std::string_view path) const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace brindle::update::test

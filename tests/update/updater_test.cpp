@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "core/commands/error_codes.hpp"
 #include "test_support.hpp"
 
@@ -59,14 +63,23 @@ class Updates : public ::testing::Test {
     serve_manifest(manifest.dump());
   }
 
-  // Writes a package into the served folder; its .minisig text by signer.
+  // Writes a package into the served folder; its .minisig text by signer,
+  // signed as the release tool signs version 0.3.0 for this platform.
   std::string make_package(const std::string& name, std::vector<std::string> entries,
-                           const MinisignKey* signer) {
+                           const MinisignKey* signer,
+                           const std::string& comment = release_comment("0.3.0", "linux-x86_64")) {
     fs::path package = served / name;
     entries.insert(entries.begin(), {BRINDLE_PYTHON, BRINDLE_TEST_SCRIPTS "/make_package.py",
                                      package.string()});
     EXPECT_EQ(run(entries), 0);
-    return minisign_sign(signer ? *signer : key, package);
+    return minisign_sign(signer ? *signer : key, package, false, comment);
+  }
+
+  // The program and the marker, so that only the entries under test decide.
+  static std::vector<std::string> with_program(std::vector<std::string> entries) {
+    entries.insert(entries.begin(), {std::string("f:bin/brindle:755:") + kNewProgram,
+                                     std::string("f:") + std::string(kInstallMarker) + ":644:x"});
+    return entries;
   }
 
   std::string good_package(const std::string& name = "brindle-0.3.0.tar.gz") {
@@ -74,7 +87,8 @@ class Updates : public ::testing::Test {
                         {"d:bin", std::string("f:bin/brindle:755:") + kNewProgram,
                          std::string("f:") + std::string(kInstallMarker) + ":644:installed\n",
                          "f:share/brindle/new.txt:644:only in the new version\n",
-                         "f:lib/libstandin.so.1:644:library", "l:lib/libstandin.so:libstandin.so.1"},
+                         "f:lib/libstandin.so.1:644:library", "l:lib/libstandin.so:libstandin.so.1",
+                         "l:lib/current:libstandin.so"},  // a link to a link
                         nullptr);
   }
 
@@ -152,7 +166,6 @@ TEST_F(Updates, BuildingTheUpdaterChecksItsSettings) {
   };
   std::string good_key = key.public_base64;
   const Case cases[] = {
-      {"", good_key, "0.2.0", "update_failed"},  // a build that leaves updates to the packager
       {"not a url", good_key, "0.2.0", "update_failed"},
       {"https://exa mple.org/latest.json", good_key, "0.2.0", "update_failed"},
       {"http://127.0.0.1/latest.json", good_key, "0.2.0", "The update address is not an https address"},
@@ -172,6 +185,26 @@ TEST_F(Updates, BuildingTheUpdaterChecksItsSettings) {
     EXPECT_EQ(updater(s)->install_update().error(), c.error);
   }
   EXPECT_EQ(std::string(errors::update_failed), "update_failed");
+  expect_untouched();
+}
+
+// A build without an update address (the default, and the Debian package):
+// the page's check finds nothing to offer, and an install fails before any
+// network or file is touched, whatever key the build carries.
+TEST_F(Updates, ABuildWithoutAnAddressNeverUpdates) {
+  for (const std::string& public_key : {key.public_base64, std::string()}) {
+    UpdaterSettings s = settings();
+    s.endpoint = "";
+    s.public_key = public_key;
+    EXPECT_EQ(build_updater(s).error, "update_failed");
+    Answer check = updater(s)->check_update();
+    ASSERT_TRUE(check.ok) << check.error();
+    EXPECT_EQ(check.value, nullptr);
+    Answer install = updater(s)->install_update();
+    EXPECT_FALSE(install.ok);
+    EXPECT_EQ(install.error(), "update_failed");
+  }
+  EXPECT_TRUE(restarted.empty());
   expect_untouched();
 }
 
@@ -203,6 +236,7 @@ TEST_F(Updates, InstallReplacesTheProgramAndRestartsIt) {
   EXPECT_TRUE(fs::exists(root / "share/brindle/new.txt"));
   EXPECT_FALSE(fs::exists(root / "share/brindle/old.txt"));
   EXPECT_EQ(fs::read_symlink(root / "lib/libstandin.so"), "libstandin.so.1");
+  EXPECT_EQ(read_file(root / "lib/current"), "library");
   // No staging or old folder is left beside the installation.
   EXPECT_EQ(std::distance(fs::directory_iterator(install_parent), fs::directory_iterator()), 1);
 }
@@ -288,7 +322,8 @@ TEST_F(Updates, BadPackagesLeaveTheInstallationAlone) {
                                   nullptr)),
        "The update package holds an entry that cannot be installed: bin/other"},
       {"not an archive", server->url("/notes.txt"),
-       base64_encode(minisign_sign(key, served / "notes.txt")),
+       base64_encode(minisign_sign(key, served / "notes.txt", false,
+                                   release_comment("0.3.0", "linux-x86_64"))),
        "The update package is not a .tar.gz archive"},
   };
   for (const Case& c : cases) {
@@ -299,6 +334,173 @@ TEST_F(Updates, BadPackagesLeaveTheInstallationAlone) {
     expect_untouched();
   }
   EXPECT_FALSE(fs::exists(dir.path() / "escaped"));
+}
+
+TEST_F(Updates, PackageMustBeSignedForTheOfferedVersionAndPlatform) {
+  // Correctly signed packages, each offered under a manifest for 0.3.0: an
+  // old release served again would take the program back to its flaws.
+  struct Case {
+    std::string comment, error;
+  };
+  const Case cases[] = {
+      {release_comment("0.1.0", "linux-x86_64"),
+       "The update package is signed as version 0.1.0, but version 0.3.0 is offered"},
+      {release_comment("0.3.0-rc.1", "linux-x86_64"),
+       "The update package is signed as version 0.3.0-rc.1, but version 0.3.0 is offered"},
+      {release_comment("0.3.0+build.2", "linux-x86_64"),
+       "The update package is signed as version 0.3.0+build.2, but version 0.3.0 is offered"},
+      {release_comment("0.3.0", "linux-aarch64"),
+       "The update package is signed for linux-aarch64, not for linux-x86_64"},
+      {release_comment("0.3.0", "linux-x86_64 "),
+       "The update package is signed for linux-x86_64 , not for linux-x86_64"},
+      {"timestamp:1700000000\tfile:brindle-0.3.0.tar.gz",
+       "The update's signature does not name its version and platform"},
+      {"brindle 0.3.0 for linux-x86_64",
+       "The update's signature does not name its version and platform"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "signed-" + std::to_string(n++) + ".tar.gz";
+    offer("0.3.0", server->url("/" + name),
+          base64_encode(make_package(name, with_program({}), nullptr, c.comment)));
+    Answer answer = updater()->install_update();
+    EXPECT_EQ(answer.error(), c.error) << c.comment;
+    expect_untouched();
+  }
+  EXPECT_EQ(release_comment("0.3.0", "linux-x86_64"), "Brindle 0.3.0 for linux-x86_64");
+}
+
+TEST_F(Updates, LinksThatCouldLeadOutAreRefused) {
+  fs::path outside = dir.path() / "outside";
+  write_file(outside / "keep.txt", "not the updater's\n");
+  const std::string up_to_outside = "../../outside";  // from the staging folder
+  struct Case {
+    std::string name;
+    std::vector<std::string> entries;
+    std::string refused;  // the entry named in the error
+  };
+  const Case cases[] = {
+      {"a chain of links that each stay inside on their own",
+       {"d:d", "l:d/s:..", "l:x:d/s/..", "l:y:x/outside", "f:y/written:644:x"}, "d/s"},
+      {"absolute target", {"l:bin/sh:/bin/sh"}, "bin/sh"},
+      {"absolute target to our own outside", {"l:o:" + outside.string()}, "o"},
+      {"link climbing out", {"l:o:" + up_to_outside}, "o"},
+      {"link to a link that climbs", {"l:a:b", "l:b:../outside"}, "b"},
+      {"climbing and coming back", {"d:lib", "l:lib/self:../lib"}, "lib/self"},
+      {"link, then a file written through it", {"l:o:..", "f:o/outside/planted:644:x"}, "o"},
+      {"empty target", {"l:e:"}, "e"},
+      {"hard link inside", {"h:bin/copy:bin/brindle"}, "bin/copy"},
+      {"hard link outside", {"h:p:" + (outside / "keep.txt").string()}, "p"},
+      {"hard link climbing", {"h:p:" + up_to_outside + "/keep.txt"}, "p"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "links-" + std::to_string(n++) + ".tar.gz";
+    offer("0.3.0", server->url("/" + name),
+          base64_encode(make_package(name, with_program(c.entries), nullptr)));
+    Answer answer = updater()->install_update();
+    EXPECT_EQ(answer.error(), "The update package holds an entry that cannot be installed: " +
+                                  c.refused)
+        << c.name;
+    expect_untouched();
+    EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{
+                                     {"keep.txt", "100644 not the updater's\n"}}))
+        << c.name;
+  }
+  EXPECT_FALSE(fs::exists(install_parent.parent_path() / "written"));
+}
+
+TEST_F(Updates, LeftoversOfAKilledInstallAreClearedFirst) {
+  // What a killed install leaves: its staging folder, or the old files after
+  // the swap. Only these go; look-alikes and links stay.
+  fs::path target = dir.path() / "linked";
+  write_file(target / "keep.txt", "kept\n");
+  write_file(install_parent / "brindle.update-a1B2c3/bin/brindle", "half unpacked");
+  write_file(install_parent / "brindle.update-Zz9yX8.old/bin/brindle", "old files");
+  fs::create_directories(install_parent / "brindle.update-emptyy");
+  const std::vector<std::string> stay = {"brindle.update-short", "brindle.update-toolong7",
+                                         "brindle.update-a1B2c3.new", "other.update-a1B2c3",
+                                         "brindle.update-ab_cd1", "brindle.update-link00"};
+  for (const std::string& name : stay)
+    if (name != "brindle.update-link00") write_file(install_parent / name / "file", "x");
+  fs::create_directory_symlink(target, install_parent / "brindle.update-link00");
+  write_file(install_parent / "brindle.update-file00", "a file, not a folder of ours");
+
+  offer("0.3.0", server->url("/brindle-0.3.0.tar.gz"), base64_encode(good_package()));
+  EXPECT_EQ(updater()->install_update().error(), "restart hook ran");
+
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(install_parent))
+    left.insert(entry.path().filename().string());
+  std::set<std::string> expected(stay.begin(), stay.end());
+  expected.insert({"brindle", "brindle.update-file00"});
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(read_file(target / "keep.txt"), "kept\n");
+  EXPECT_EQ(read_file(root / "bin/brindle"), kNewProgram);
+}
+
+TEST_F(Updates, SlowServersAndTheProgramClosingEndTheWait) {
+  // Limits made small here; the shipped ones are in minutes.
+  UpdaterSettings quick = settings();
+  quick.limits.min_bytes_per_second = 64;
+  quick.limits.low_speed_window = std::chrono::seconds(1);
+  quick.limits.check = std::chrono::seconds(3);
+  quick.limits.install = std::chrono::seconds(3);
+
+  // A manifest long enough to outlast the deadline above the speed floor.
+  offer("0.3.0", server->url("/brindle-0.3.0.tar.gz?rate=2"), base64_encode(good_package()));
+  Json manifest = Json::parse(read_file(served / "latest.json"));
+  manifest["notes"] = std::string(4000, 'n');
+  serve_manifest(manifest.dump());
+
+  SilentServer silent;
+  struct Case {
+    std::string name, endpoint;
+    bool install;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"manifest at 2 bytes a second", server->url("/latest.json?rate=2"), false,
+       "The update server is sending too slowly"},
+      {"manifest above the floor but never done", server->url("/latest.json?rate=200"), false,
+       "The update server took too long to answer"},
+      {"server that never answers", silent.url("/latest.json"), false,
+       "The update server took too long to answer"},
+      {"package at 2 bytes a second", server->url("/latest.json"), true,
+       "The update server is sending too slowly"},
+  };
+  for (const Case& c : cases) {
+    UpdaterSettings s = quick;
+    s.endpoint = c.endpoint;
+    Answer answer = c.install ? updater(s)->install_update() : updater(s)->check_update();
+    EXPECT_EQ(answer.error(), c.error) << c.name;
+  }
+  expect_untouched();
+
+  // Closing the program stops a check that is waiting for a silent server.
+  std::atomic<bool> closing = false;
+  UpdaterSettings waiting = settings();
+  waiting.endpoint = silent.url("/latest.json");
+  waiting.stopping = [&closing] { return closing.load(); };
+  std::thread closer([&closing] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    closing = true;
+  });
+  Answer answer = updater(waiting)->check_update();
+  closer.join();
+  EXPECT_EQ(answer.error(), "The update was stopped because the program is closing");
+}
+
+TEST_F(Updates, NothingThrownInsideEscapes) {
+  offer("0.3.0", server->url("/brindle-0.3.0.tar.gz"), base64_encode(good_package()));
+  auto throwing = std::make_unique<SignedUpdater>(
+      settings(), InstallLayout{root, "bin/brindle"},
+      [](const fs::path&) -> std::string { throw std::runtime_error("restart hook threw"); });
+  EXPECT_EQ(throwing->install_update().error(), "The update failed: restart hook threw");
+
+  UpdaterSettings s = settings();
+  s.stopping = []() -> bool { throw 42; };
+  EXPECT_EQ(updater(s)->check_update().error(), "The update failed for an unknown reason");
 }
 
 TEST_F(Updates, ReleaseScriptOutputInstalls) {
