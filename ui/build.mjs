@@ -1,12 +1,27 @@
 // Builds the page into OUTDIR: index.html, assets/* with content-hash names,
 // and brindle-ui.gresource.xml listing every file for glib-compile-resources.
 //   node build.mjs OUTDIR
-import { build } from 'esbuild';
+// The npm packages come from BRINDLE_UI_MODULES (the build's
+// <build>/ui/npm/node_modules), else from ui/node_modules.
+import { createRequire } from 'node:module';
 import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const modules = path.resolve(process.env.BRINDLE_UI_MODULES || path.join(here, 'node_modules'));
+const { build } = createRequire(path.join(modules, '..', 'build.cjs'))('esbuild');
+
+// The style sheet names its fonts by their place in ui/node_modules; they
+// are taken from wherever the packages were installed.
+const packagesFolder = {
+  name: 'packages-folder',
+  setup(b) {
+    b.onResolve({ filter: /(^|\/)node_modules\// }, (args) => ({
+      path: path.join(modules, args.path.slice(args.path.lastIndexOf('node_modules/') + 'node_modules/'.length)),
+    }));
+  },
+};
 const outdir = path.resolve(process.argv[2] ?? path.join(here, 'dist'));
 const assets = path.join(outdir, 'assets');
 
@@ -35,6 +50,8 @@ const result = await build({
   loader: { '.woff2': 'file', '.jpg': 'file' },
   metafile: true,
   logLevel: 'warning',
+  nodePaths: [modules],
+  plugins: [packagesFolder],
 });
 
 const outputs = Object.entries(result.metafile.outputs);

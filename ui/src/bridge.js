@@ -68,9 +68,12 @@ export const api = {
   openSite: (url) => invoke('open_site', { url }),
   navigate: (action) => invoke('navigate', { action }),
   showInterface: (full) => invoke('show_interface', { full }),
-  openSandpiper: () => invoke('open_sandpiper'),
+  openSandpiper: (pin) => invoke('open_sandpiper', { pin }),
+  closeProgram: (pin) => invoke('close_program', { pin }),
   checkUpdate: () => invoke('check_update'),
   installUpdate: () => invoke('install_update'),
   onPage: (handler) => listen('page', (event) => handler(event.payload)),
   onBlocked: (handler) => listen('blocked', (event) => handler(event.payload)),
+  onUnreachable: (handler) => listen('unreachable', (event) => handler(event.payload)),
+  onCloseRequested: (handler) => listen('close_requested', () => handler()),
 };

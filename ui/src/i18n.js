@@ -21,6 +21,7 @@ export function displayName(code) {
 const codes = Object.keys(TABLES).filter((code) => code !== 'en').sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
 export const LOCALES = ['en', ...codes].map((code) => ({ code, name: displayName(code), table: TABLES[code] }));
 
+let currentCode = 'en';
 let current = TABLES.en;
 
 // The stored code wins, then the engine's preferred languages, then its main
@@ -37,6 +38,7 @@ export function pickLanguage(stored, preferred = [], main = null) {
 export function chooseLanguage(stored) {
   const nav = globalThis.navigator;
   const code = pickLanguage(stored, nav?.languages ?? [], nav?.language ?? null);
+  currentCode = code;
   current = TABLES[code];
   const root = globalThis.document?.documentElement;
   if (root) {
@@ -50,11 +52,46 @@ export function hasText(key) {
   return has(current, key) || has(TABLES.en, key);
 }
 
-// Current table, then English, then the key itself; {name} placeholders are
-// filled from `values`, an absent or null value leaving them empty.
+const pluralRules = new Map();
+function pluralCategory(code, count) {
+  if (!pluralRules.has(code)) pluralRules.set(code, new Intl.PluralRules(code));
+  return pluralRules.get(code).select(count);
+}
+
+const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
+
+// A text that depends on a number is an object of plural forms, keyed by the
+// language's plural categories ("one", "few", "other"...). The count is the
+// value of the first placeholder in the "other" form that was given as a
+// finite number; with none, the "other" form is used.
+function pluralForm(forms, code, values) {
+  let count = null;
+  for (const [, name] of String(forms.other ?? '').matchAll(PLACEHOLDER)) {
+    const value = has(values, name) ? values[name] : undefined;
+    if (typeof value === 'number' && Number.isFinite(value)) {
+      count = value;
+      break;
+    }
+  }
+  const category = count === null ? 'other' : pluralCategory(code, count);
+  if (typeof forms[category] === 'string') return forms[category];
+  return typeof forms.other === 'string' ? forms.other : null;
+}
+
+function lookUp(table, code, key, values) {
+  if (!has(table, key)) return null;
+  const text = table[key];
+  if (typeof text === 'string') return text;
+  return text !== null && typeof text === 'object' ? pluralForm(text, code, values) : null;
+}
+
+// Current table, then English, then the key itself; a plural object picks
+// its form by the rules of the language the text is in. {name} placeholders
+// are filled from `values`, an absent or null value leaving them empty.
 export function tr(key, values = {}) {
-  const text = has(current, key) ? current[key] : has(TABLES.en, key) ? TABLES.en[key] : key;
-  return String(text).replace(/\{([A-Za-z0-9_]+)\}/g, (_, name) =>
+  values = values ?? {};
+  const text = lookUp(current, currentCode, key, values) ?? lookUp(TABLES.en, 'en', key, values) ?? key;
+  return String(text).replace(PLACEHOLDER, (_, name) =>
     has(values, name) && values[name] !== null && values[name] !== undefined ? String(values[name]) : '',
   );
 }

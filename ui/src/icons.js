@@ -14,6 +14,11 @@ const SHAPES = {
     ['path', { d: 'M12 2v2M12 20v2M4.9 4.9l1.4 1.4M17.7 17.7l1.4 1.4M2 12h2M20 12h2M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4' }],
   ],
   moon: [['path', { d: 'M20 14.5A8 8 0 1 1 9.5 4a6.5 6.5 0 0 0 10.5 10.5z' }]],
+  // A cloud with a line through it: a site that could not be reached.
+  offline: [
+    ['path', { d: 'M7.5 18.5h9.5a4 4 0 0 0 .8-7.92A6 6 0 0 0 6.4 9.6 4.5 4.5 0 0 0 7.5 18.5z' }],
+    ['path', { d: 'M4 4l16 16' }],
+  ],
 };
 
 // Back and forward point the other way in right-to-left languages.

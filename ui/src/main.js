@@ -1,24 +1,43 @@
 // The start sequence: snapshot, language, look, events, first screen, update check.
+// Before any of it the page stops taking drops and the context menu.
 import { api } from './bridge.js';
 import { chooseLanguage, tr } from './i18n.js';
 import { applyAppearance, followSystemScheme } from './appearance.js';
-import { keepSnapshot, onBlockedEvent, onPageEvent, setBanner, showScreen } from './app.js';
+import { onBlockedEvent, onCloseRequested, onPageEvent, onUnreachableEvent } from './app.js';
+import { keepSnapshot, setBanner, showScreen } from './screen-state.js';
+import { refuseDropsAndMenu } from './drops-and-menu.js';
 
+refuseDropsAndMenu();
 followSystemScheme();
 
+// The page's own face, loaded before the first screen is drawn. Text laid
+// out with a stand-in face is not always laid out again when the face
+// arrives: tiles below the fold kept the wider stand-in's measure after a
+// reload. A face that cannot load holds the start up for a moment at most.
+function pageFace() {
+  const loads = ['400', '600'].map((weight) =>
+    document.fonts.load(`${weight} 1rem "Outfit Variable"`, 'Aa\u0105'),
+  );
+  return Promise.race([Promise.allSettled(loads), new Promise((resolve) => setTimeout(resolve, 3000))]);
+}
+
 async function start() {
+  const face = pageFace();
   let snapshot;
   try {
     snapshot = await api.getState();
   } catch {
     return; // without a snapshot there is nothing true to show
   }
+  await face;
   keepSnapshot(snapshot);
   chooseLanguage(snapshot.language);
   applyAppearance();
   document.title = tr('appName');
   api.onPage(onPageEvent);
   api.onBlocked(onBlockedEvent);
+  api.onUnreachable(onUnreachableEvent);
+  api.onCloseRequested(onCloseRequested);
   showScreen(snapshot.hasPin ? 'home' : 'welcome');
   api.checkUpdate().then(
     (record) => {

@@ -35,11 +35,58 @@ test('tr: current table, then English, then the key; placeholders filled or empt
     ['removeConfirm', { name: 'Zoo {name}' }, 'Remove Zoo {name}?'], // values are not expanded again
     ['error_pin_locked', { seconds: 30 }, 'Too many tries. Please wait 30 seconds.'],
     ['error_pin_locked', { seconds: 0 }, 'Too many tries. Please wait 0 seconds.'],
+    ['error_pin_locked', { seconds: 1 }, 'Too many tries. Please wait 1 second.'],
+    ['error_pin_locked', {}, 'Too many tries. Please wait  seconds.'], // no count: the "other" form
     ['siteAdded', { name: '<b>x</b>' }, '<b>x</b> added.'],
     ['{ not a name } {a-b} {}', {}, '{ not a name } {a-b} {}'],
     ['toString', {}, 'toString'], // no inherited object members
   ];
   for (const [key, values, expected] of cases) assert.equal(tr(key, values), expected, key);
+});
+
+test('tr: a plural text takes the form for its count by the rules of its language', () => {
+  const cases = [
+    ['en', 1, 'second.'],
+    ['en', 2, 'seconds.'],
+    ['ar', 3, 'ثوانٍ.'], // 3 to 10
+    ['ar', 11, 'ثانيةً.'], // 11 to 99
+    ['ar', 100, 'ثانية.'],
+    ['pl', 2, 'sekundy.'],
+    ['pl', 5, 'sekund.'],
+    ['pl', 22, 'sekundy.'],
+    ['ru', 1, 'секунду.'],
+    ['ru', 3, 'секунды.'],
+    ['ru', 5, 'секунд.'],
+    ['ru', 21, 'секунду.'],
+    ['fr', 0, 'seconde.'],
+    ['ja', 1, '秒お待ちください。'],
+  ];
+  try {
+    for (const [code, seconds, ending] of cases) {
+      chooseLanguage(code);
+      const text = tr('error_pin_locked', { seconds });
+      assert.ok(text.endsWith(`${seconds} ${ending}`), `${code} ${seconds}: ${text}`);
+    }
+  } finally {
+    chooseLanguage('en');
+  }
+});
+
+test('tr: a plural text without its form, or without the key, falls back to "other", then to English', async () => {
+  const { TABLES } = await import('../src/locales.js');
+  const saved = TABLES.ru.error_pin_locked;
+  try {
+    chooseLanguage('ru');
+    TABLES.ru.error_pin_locked = { other: 'ждите {seconds}' };
+    assert.equal(tr('error_pin_locked', { seconds: 5 }), 'ждите 5');
+    delete TABLES.ru.error_pin_locked;
+    // English's own rules pick the English form, not Russian's "one" for 21.
+    assert.equal(tr('error_pin_locked', { seconds: 21 }), 'Too many tries. Please wait 21 seconds.');
+    assert.equal(tr('error_pin_locked', { seconds: 1 }), 'Too many tries. Please wait 1 second.');
+  } finally {
+    TABLES.ru.error_pin_locked = saved;
+    chooseLanguage('en');
+  }
 });
 
 test('tr falls back to English for a key the current table lacks', async () => {
@@ -55,29 +102,34 @@ test('tr falls back to English for a key the current table lacks', async () => {
   }
 });
 
-test('errorText: known codes, unknown codes, non-strings, and the lock-out seconds', async () => {
+test('errorText: a known code, descriptive texts, non-strings, and the lock-out seconds', async () => {
   chooseLanguage('en');
   const never = () => assert.fail('get_state is only for pin_locked');
   assert.equal(await errorText('pin_wrong', never), "That PIN isn't right.");
   const unknown = 'Something went wrong. Please try again.';
-  for (const failure of ['not_allowed', 'update_failed', 'Download request failed', '', { code: 'pin_wrong' }, undefined]) {
+  for (const failure of ['Download request failed', 'no_such_code', 'unknown', '', { code: 'pin_wrong' }, undefined]) {
     assert.equal(await errorText(failure, never), unknown, JSON.stringify(failure));
   }
   const locked = async (snapshot) => errorText('pin_locked', async () => snapshot);
   assert.equal(await locked({ lockedSeconds: 42 }), 'Too many tries. Please wait 42 seconds.');
-  assert.equal(await locked({ lockedSeconds: 0 }), 'Too many tries. Please wait 1 seconds.');
+  assert.equal(await locked({ lockedSeconds: 0 }), 'Too many tries. Please wait 1 second.');
   assert.equal(
     await errorText('pin_locked', async () => Promise.reject('not_allowed')),
-    'Too many tries. Please wait 1 seconds.',
+    'Too many tries. Please wait 1 second.',
   );
 });
 
 test('tileColour: unsigned 32-bit running value over the domain', () => {
-  assert.equal(tileColour('abc'), '#40518A'); // 96354
-  assert.equal(tileColour('abcdefghij'), '#B0626B'); // 3660649637, above 2^31
-  assert.equal(tileColour(''), '#40518A');
-  // Depends on the domain only, and is stable.
-  assert.equal(tileColour('example.org'), tileColour('example.org'));
+  // The running values, worked out apart from the page: value % 9 picks the colour.
+  const cases = [
+    ['abc', '#40518A'], // 96354
+    ['abcdefghij', '#B0626B'], // 3660649637, above 2^31
+    ['', '#40518A'], // 0
+    ['wildlife.example.org', '#5E6B7A'], // 2175241272
+    ['maths.example.com', '#4F9A5A'], // 1560739834
+    ['ü.example', '#5B7DB1'], // 1324902008
+  ];
+  for (const [domain, colour] of cases) assert.equal(tileColour(domain), colour, domain);
 });
 
 test('tile colour classes: the style sheet paints each one in its palette colour', async () => {

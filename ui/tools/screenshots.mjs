@@ -1,13 +1,18 @@
-// Screenshots of every screen, light and dark, in English, German and Arabic,
-// at a desktop and a small window size, for looking over by eye.
-//   node tools/screenshots.mjs OUTDIR [lang,...]
-import { mkdir } from 'node:fs/promises';
+// Screenshots of every screen, light and dark, in English, German and Arabic
+// (or the languages named, or all eleven), at a desktop and a small window
+// size, for looking over by eye.
+//   node tools/screenshots.mjs OUTDIR [lang,...|all] [screen,...]
+// e.g. node tools/screenshots.mjs /tmp/shots all manage-languages
+import { mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { openPage, startBrowser } from '../tests/support/browser.mjs';
 import { SITES, withPin } from '../tests/support/fixtures.mjs';
 
 const outdir = path.resolve(process.argv[2] ?? 'screenshots');
-const languages = (process.argv[3] ?? 'en,de,ar').split(',');
+const localesDir = path.join(path.dirname(fileURLToPath(import.meta.url)), '../locales');
+const allLanguages = (await readdir(localesDir)).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5)).sort();
+const languages = process.argv[3] === 'all' ? allLanguages : (process.argv[3] ?? 'en,de,ar').split(',');
 const sizes = [
   [1100, 760],
   [360, 520],
@@ -58,7 +63,20 @@ const SCREENS = {
     await p.waitForSelector('.error:not(:empty)');
   }],
   'manage-empty': [{ state: { hasPin: true, sites: [] }, pin: '1234' }, unlock],
+  // The language list opened out, so that every language's own name shows.
+  'manage-languages': [withPin(), async (p) => {
+    await unlock(p);
+    await p.evaluate(() => {
+      const list = document.querySelector('#lang');
+      list.size = list.options.length;
+    });
+  }],
 };
+const screens = process.argv[4] ? process.argv[4].split(',') : Object.keys(SCREENS);
+for (const name of [...languages.filter((l) => !allLanguages.includes(l)), ...screens.filter((s) => !SCREENS[s])]) {
+  console.error(`no such language or screen: ${name}`);
+  process.exit(2);
+}
 
 await mkdir(outdir, { recursive: true });
 const env = await startBrowser();
@@ -66,7 +84,8 @@ try {
   for (const language of languages) {
     for (const theme of ['light', 'dark']) {
       for (const [width, height] of sizes) {
-        for (const [name, [config, steps, strip]] of Object.entries(SCREENS)) {
+        for (const name of screens) {
+          const [config, steps, strip] = SCREENS[name];
           const p = await openPage(
             env,
             { ...config, state: { ...(config.state ?? {}), language }, storage: { 'brindle-theme': theme } },

@@ -2,8 +2,8 @@
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { icon } from '../icons.js';
-import { askPin, goHome, showScreen, state } from '../app.js';
-import { domainText } from './parts.js';
+import { askPin, goHome, showScreen, state } from '../screen-state.js';
+import { calmCard } from './parts.js';
 
 export function blockedScreen({ host = '' } = {}) {
   const canGoBack = Boolean(state.currentPage?.host);
@@ -11,13 +11,8 @@ export function blockedScreen({ host = '' } = {}) {
   return el(
     'main',
     { class: 'screen center' },
-    el(
-      'section',
-      { class: 'card narrow calm', role: 'alert' },
-      el('span', { class: 'big-icon' }, icon('quiet')),
-      el('h1', {}, tr('blockedTitle')),
-      el('p', { class: 'blocked-host' }, domainText(host)),
-      el('p', {}, tr('blockedText')),
+    calmCard(
+      { iconName: 'quiet', title: tr('blockedTitle'), host, text: tr('blockedText') },
       el(
         'div',
         { class: 'row' },

@@ -6,8 +6,8 @@ import { icon } from '../icons.js';
 import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
-import { askPin, openTile, render, showScreen, state } from '../app.js';
-import { brandFooter, domainText, portrait } from './parts.js';
+import { askPin, openSandpiperWithPin, openTile, render, setBanner, showScreen, state } from '../screen-state.js';
+import { blanks, brandFooter, breakableDomain, portrait } from './parts.js';
 
 function themeButton() {
   const dark = effectiveTheme() === 'dark';
@@ -28,10 +28,18 @@ function updateBanner(banner) {
   const install = () => {
     banner.status = 'installing';
     render();
-    api.installUpdate().catch(() => {
-      banner.status = 'failed';
-      render();
-    });
+    // A successful install restarts the program and never answers; null
+    // means the offer was withdrawn meanwhile, so the banner goes.
+    api.installUpdate().then(
+      () => {
+        setBanner(null);
+        render();
+      },
+      () => {
+        banner.status = 'failed';
+        render();
+      },
+    );
   };
   const text =
     banner.status === 'ready'
@@ -46,14 +54,35 @@ function updateBanner(banner) {
   );
 }
 
-export function tile(site) {
-  return el(
-    'button',
-    { class: 'tile', onclick: () => openTile(site) },
-    el('span', { class: `tile-letter ${tileColourClass(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
-    el('span', { class: 'tile-name' }, site.name),
-    el('span', { class: 'tile-domain' }, domainText(site.domain)),
+// One tile per site, from a blank tile of its colour.
+function tileMaker() {
+  const blankTile = blanks((colour) =>
+    el(
+      'button',
+      { class: 'tile' },
+      el('span', { class: `tile-letter ${colour}`, 'aria-hidden': 'true' }),
+      // The name as the parent typed it, in its own direction.
+      el('span', { class: 'tile-name', dir: 'auto' }),
+      el('span', { class: 'tile-domain', dir: 'ltr' }),
+    ),
   );
+  return (site) => {
+    const tile = blankTile(tileColourClass(site.domain));
+    const [letter, name, domain] = tile.children;
+    letter.textContent = tileLetter(site.name, site.domain);
+    name.textContent = site.name;
+    domain.textContent = breakableDomain(site.domain);
+    tile.addEventListener('click', () => openTile(site));
+    return tile;
+  };
+}
+
+// Empty places after the last tile, so that a short last line of tiles keeps
+// the width of the lines above (see .tiles in the style sheet): one fewer
+// than the most tiles a line can hold (five, at the widest screen), and one
+// more to spare.
+function fillers() {
+  return Array.from({ length: 5 }, () => el('span', { class: 'tile-filler', 'aria-hidden': 'true' }));
 }
 
 export function homeScreen() {
@@ -70,8 +99,8 @@ export function homeScreen() {
     ),
     state.updateBanner && updateBanner(state.updateBanner),
     sites.length > 0
-      ? el('section', { class: 'tiles', 'aria-label': tr('homeTitle') }, sites.map(tile))
+      ? el('section', { class: 'tiles', 'aria-label': tr('homeTitle') }, sites.map(tileMaker()), fillers())
       : el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
-    brandFooter(),
+    brandFooter(openSandpiperWithPin),
   );
 }

@@ -1,76 +1,114 @@
 // The parent's screen: sites, PIN, language, theme and colours. The accepted
 // PIN lives only in this screen's parameters and goes with every change.
 import { el } from '../el.js';
-import { LOCALES, chooseLanguage, tr } from '../i18n.js';
+import { LOCALES, RTL_LANGUAGES, chooseLanguage, tr } from '../i18n.js';
 import { api } from '../bridge.js';
-import { errorText } from '../errors.js';
 import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
-import { focusSoon, keepSnapshot, showScreen, state } from '../app.js';
-import { brandFooter, domainText, errorLine, statusLine } from './parts.js';
+import { focusSoon, keepSnapshot, showScreen, state } from '../screen-state.js';
+import { blanks, brandFooter, breakableDomain, messageLines, textWithName } from './parts.js';
 
-function sitesCard(pin, address, message) {
+// Asks before a site goes, in a dialog of the page's own (translated, and
+// styled like the rest). Resolves true when the parent confirms; on Cancel
+// or Escape the focus returns to the Remove button that asked.
+function confirmRemoval(site, button, screen) {
+  return new Promise((resolve) => {
+    const title = el('h2', { id: 'remove-title' }, textWithName('removeConfirm', site.name));
+    const dialog = el(
+      'dialog',
+      { class: 'confirm', 'aria-labelledby': 'remove-title', 'aria-describedby': 'remove-text' },
+      title,
+      el('p', { id: 'remove-text' }, tr('removeConfirmText')),
+      el(
+        'div',
+        { class: 'row' },
+        el('button', { class: 'secondary', autofocus: true, onclick: () => dialog.close('cancel') }, tr('cancel')),
+        el('button', { class: 'primary', onclick: () => dialog.close('remove') }, tr('remove')),
+      ),
+    );
+    dialog.addEventListener('close', () => {
+      const confirmed = dialog.returnValue === 'remove';
+      dialog.remove();
+      if (!confirmed && button.isConnected) button.focus();
+      resolve(confirmed);
+    });
+    screen.append(dialog);
+    dialog.showModal();
+  });
+}
+
+// One row per site in the parent's list, from a blank row of its colour.
+function rowMaker(remove) {
+  const blankRow = blanks((colour) =>
+    el(
+      'li',
+      {},
+      el('span', { class: `tile-letter small ${colour}`, 'aria-hidden': 'true' }),
+      el('span', { class: 'grow' }, el('strong', { dir: 'auto' }), el('br'), el('span', { class: 'muted', dir: 'ltr' })),
+      el('button', { class: 'secondary small' }, tr('remove')),
+    ),
+  );
+  return (site) => {
+    const row = blankRow(tileColourClass(site.domain));
+    const [letter, text, button] = row.children;
+    letter.textContent = tileLetter(site.name, site.domain);
+    text.firstChild.textContent = site.name;
+    text.lastChild.textContent = breakableDomain(site.domain);
+    button.setAttribute('aria-label', tr('removeSite', { name: site.name }));
+    button.addEventListener('click', () => remove(site, button));
+    return row;
+  };
+}
+
+function sitesCard({ pin, address, messages, message, screen }) {
   const addressField = el('input', {
     id: 'addr',
     value: address,
+    dir: 'auto',
     autocomplete: 'off',
     spellcheck: 'false',
     placeholder: tr('siteAddressExample'),
     required: true,
   });
-  const nameField = el('input', { id: 'name', maxlength: '40', autocomplete: 'off' });
-  const addError = errorLine();
-  const status = statusLine(message);
+  const nameField = el('input', { id: 'name', dir: 'auto', maxlength: '40', autocomplete: 'off' });
+  const addError = messages.errorLine();
+  const status = messages.statusLine(message);
 
   async function add(event) {
     event.preventDefault();
+    if (messages.reportEmpty(addError, [[addressField, 'error_address_empty']])) return;
     try {
       const site = await api.addSite(pin, nameField.value, addressField.value);
       keepSnapshot(await api.getState());
-      showScreen('manage', { pin, message: tr('siteAdded', { name: site?.name }) });
+      showScreen('manage', { pin, message: textWithName('siteAdded', site?.name) });
     } catch (failure) {
-      addError.textContent = await errorText(failure);
+      await messages.showFailure(addError, failure);
     }
   }
 
-  async function remove(site) {
-    if (!confirm(tr('removeConfirm', { name: site.name }))) return;
+  async function remove(site, button) {
+    if (!(await confirmRemoval(site, button, screen))) return;
     try {
       await api.removeSite(pin, site.domain);
       keepSnapshot(await api.getState());
       showScreen('manage', { pin });
     } catch (failure) {
-      status.textContent = await errorText(failure);
+      await messages.showFailure(status, failure);
     }
   }
 
   const { sites } = state.snapshot;
   const list =
-    sites.length > 0
-      ? el(
-          'ul',
-          { class: 'site-list' },
-          sites.map((site) =>
-            el(
-              'li',
-              {},
-              el('span', { class: `tile-letter small ${tileColourClass(site.domain)}`, 'aria-hidden': 'true' }, tileLetter(site.name, site.domain)),
-              el('span', { class: 'grow' }, el('strong', {}, site.name), el('br'), el('span', { class: 'muted' }, domainText(site.domain))),
-              el('button', { class: 'secondary small', onclick: () => remove(site) }, tr('remove')),
-            ),
-          ),
-        )
-      : el('p', { class: 'muted' }, tr('noSitesManage'));
+    sites.length > 0 ? el('ul', { class: 'site-list' }, sites.map(rowMaker(remove))) : el('p', { class: 'muted' }, tr('noSitesManage'));
 
-  focusSoon(address ? nameField : addressField);
-  return el(
+  const card = el(
     'section',
     { class: 'card' },
     el('p', {}, tr('manageText')),
     el(
       'form',
-      { class: 'add-form', onsubmit: add },
+      { class: 'add-form', novalidate: true, onsubmit: add },
       el('div', { class: 'field grow' }, el('label', { for: 'addr' }, tr('siteAddress')), addressField),
       el('div', { class: 'field' }, el('label', { for: 'name' }, tr('siteName')), nameField),
       el('button', { class: 'primary', type: 'submit' }, tr('addSite')),
@@ -79,36 +117,50 @@ function sitesCard(pin, address, message) {
     status,
     list,
   );
+  return { card, control: address ? nameField : addressField };
 }
 
-function pinCard(pin) {
-  const field = el('input', { type: 'password', inputmode: 'numeric', autocomplete: 'new-password', maxlength: '8', id: 'newpin', required: true });
-  const error = errorLine();
+const newPinField = (id) =>
+  el('input', { type: 'password', inputmode: 'numeric', autocomplete: 'new-password', maxlength: '8', id, required: true });
+
+function pinCard({ pin, messages, message }) {
+  const first = newPinField('newpin');
+  const second = newPinField('newpin2');
+  const error = messages.errorLine();
+  const status = messages.statusLine(message);
   async function change(event) {
     event.preventDefault();
-    const newPin = field.value;
+    if (messages.reportEmpty(error, [[first, 'error_pin_format'], [second, 'error_pin_format']])) return;
+    if (first.value !== second.value) {
+      messages.show(error, tr('pinMismatch'));
+      return;
+    }
+    const newPin = first.value;
     try {
       await api.changePin(pin, newPin);
-      showScreen('manage', { pin: newPin, message: tr('pinChanged') });
+      showScreen('manage', { pin: newPin, message: tr('pinChanged'), keep: 'pin' });
     } catch (failure) {
-      error.textContent = await errorText(failure);
+      await messages.showFailure(error, failure);
     }
   }
-  return el(
+  const card = el(
     'section',
     { class: 'card' },
     el('h2', {}, tr('changePinTitle')),
     el(
       'form',
-      { class: 'add-form', onsubmit: change },
-      el('div', { class: 'field grow' }, el('label', { for: 'newpin' }, tr('newPin')), field),
+      { class: 'add-form', novalidate: true, onsubmit: change },
+      el('div', { class: 'field' }, el('label', { for: 'newpin' }, tr('newPin')), first),
+      el('div', { class: 'field' }, el('label', { for: 'newpin2' }, tr('newPinRepeat')), second),
       el('button', { class: 'secondary', type: 'submit' }, tr('changePin')),
     ),
     error,
+    status,
   );
+  return { card, control: first };
 }
 
-function languageCard(pin) {
+function languageCard({ pin }) {
   const stored = state.snapshot.language;
   async function change(event) {
     const language = event.target.value || null;
@@ -119,81 +171,114 @@ function languageCard(pin) {
       return; // the choice stays in the list and the texts stay as they were
     }
     chooseLanguage(state.snapshot.language);
-    showScreen('manage', { pin });
+    showScreen('manage', { pin, keep: 'language' });
   }
-  return el(
-    'section',
-    { class: 'card' },
-    el('h2', {}, el('label', { for: 'lang' }, tr('languageTitle'))),
-    el(
-      'select',
-      { id: 'lang', onchange: change },
-      el('option', { value: '' }, tr('languageAuto')),
-      LOCALES.map(({ code, name }) => el('option', { value: code, selected: stored === code }, name)),
+  // Each language's name is marked as written in that language, so that it
+  // is read out and shaped as such.
+  const select = el(
+    'select',
+    { id: 'lang', onchange: change },
+    el('option', { value: '' }, tr('languageAuto')),
+    LOCALES.map(({ code, name }) =>
+      el('option', { value: code, lang: code, dir: RTL_LANGUAGES.has(code) && 'rtl', selected: stored === code }, name),
     ),
   );
+  const card = el('section', { class: 'card' }, el('h2', {}, el('label', { for: 'lang' }, tr('languageTitle'))), select);
+  return { card, control: select };
 }
 
-function themeCard(pin) {
+function themeCard({ pin }) {
   const stored = storedTheme();
   const option = (value, key) => el('option', { value, selected: (stored ?? '') === value }, tr(key));
   const change = (event) => {
     setThemeChoice(event.target.value);
-    showScreen('manage', { pin });
+    showScreen('manage', { pin, keep: 'theme' });
   };
-  return el(
-    'section',
-    { class: 'card' },
-    el('h2', {}, el('label', { for: 'theme' }, tr('appearanceTitle'))),
-    el('select', { id: 'theme', onchange: change }, option('', 'themeAuto'), option('light', 'themeLightOption'), option('dark', 'themeDarkOption')),
+  const select = el(
+    'select',
+    { id: 'theme', onchange: change },
+    option('', 'themeAuto'),
+    option('light', 'themeLightOption'),
+    option('dark', 'themeDarkOption'),
   );
+  const card = el('section', { class: 'card' }, el('h2', {}, el('label', { for: 'theme' }, tr('appearanceTitle'))), select);
+  return { card, control: select };
 }
 
-function skinCard(pin) {
+function skinCard({ pin }) {
   const current = currentSkin();
   const pick = (key) => () => {
     setSkin(key);
-    showScreen('manage', { pin });
+    showScreen('manage', { pin, keep: 'skin' });
   };
-  return el(
+  const swatches = SKINS.map((skin) =>
+    el(
+      'button',
+      { class: 'swatch', 'aria-pressed': skin.key === current ? 'true' : 'false', onclick: pick(skin.key) },
+      el('span', {
+        class: 'swatch-dot',
+        'aria-hidden': 'true',
+        style: `background:linear-gradient(135deg, ${skin.main} 50%, ${skin.accent} 50%)`,
+      }),
+      tr(`skin_${skin.key}`),
+    ),
+  );
+  const card = el(
     'section',
     { class: 'card' },
     el('h2', {}, tr('skinTitle')),
-    el(
-      'div',
-      { class: 'swatches', role: 'group', 'aria-label': tr('skinTitle') },
-      SKINS.map((skin) =>
-        el(
-          'button',
-          { class: 'swatch', 'aria-pressed': skin.key === current ? 'true' : 'false', onclick: pick(skin.key) },
-          el('span', {
-            class: 'swatch-dot',
-            'aria-hidden': 'true',
-            style: `background:linear-gradient(135deg, ${skin.main} 50%, ${skin.accent} 50%)`,
-          }),
-          tr(`skin_${skin.key}`),
-        ),
-      ),
-    ),
+    el('div', { class: 'swatches', role: 'group', 'aria-label': tr('skinTitle') }, swatches),
   );
+  return { card, control: swatches[SKINS.findIndex((skin) => skin.key === current)] ?? swatches[0] };
 }
 
-export function manageScreen({ pin = '', address = '', message = '' } = {}) {
-  return el(
-    'main',
-    { class: 'screen' },
+// `message` is a status text (a string, or text and name parts); it shows in
+// the card the change came from. `keep` names that card ("pin", "language",
+// "theme", "skin"): after the redraw it is scrolled into view and its control
+// takes the focus, instead of the page starting again at the top.
+export function manageScreen({ pin = '', address = '', message = '', keep = '' } = {}) {
+  const messages = messageLines();
+  const screen = el('main', { class: 'screen' });
+  const parts = { pin, address, messages, screen };
+  const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
+  const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
+  const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
+  screen.append(
     el(
       'header',
       { class: 'top' },
       el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('manageTitle'))),
       el('button', { class: 'primary', onclick: () => showScreen('home') }, tr('done')),
     ),
-    sitesCard(pin, address, message),
-    pinCard(pin),
-    languageCard(pin),
-    themeCard(pin),
-    skinCard(pin),
+    sites.card,
+    pinPart.card,
+    cards.language.card,
+    cards.theme.card,
+    cards.skin.card,
     el('p', { class: 'muted limit' }, tr('honestLimit')),
-    brandFooter(),
+    // The parent is here already: the PIN this screen holds opens the page.
+    brandFooter(() => api.openSandpiper(pin).catch(() => {})),
   );
+  const kept = cards[keep];
+  if (kept) keepInView(kept);
+  else focusSoon(sites.control);
+  return screen;
+}
+
+// Once the screen is in place: the card in view (as little scrolling as
+// will do) and its control focused where it is.
+function keepInView({ card, control }) {
+  setTimeout(() => {
+    if (!card.isConnected) return;
+    control.focus({ preventScroll: true });
+    card.scrollIntoView({ block: 'nearest' });
+  }, 0);
+  // A status line of the card fills in a moment later and makes it taller.
+  const status = card.querySelector('.ok-msg');
+  if (!status) return;
+  const observer = new MutationObserver(() => {
+    observer.disconnect();
+    if (card.isConnected) card.scrollIntoView({ block: 'nearest' });
+  });
+  observer.observe(status, { childList: true });
 }

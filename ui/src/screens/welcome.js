@@ -2,10 +2,9 @@
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
-import { errorText } from '../errors.js';
 import { mark } from '../mark.js';
-import { focusSoon, keepSnapshot, showScreen } from '../app.js';
-import { brandFooter, errorLine, portrait } from './parts.js';
+import { focusSoon, keepSnapshot, showScreen } from '../screen-state.js';
+import { brandFooter, messageLines, portrait } from './parts.js';
 
 const pinField = (id) =>
   el('input', { type: 'password', inputmode: 'numeric', autocomplete: 'new-password', maxlength: '8', id, required: true });
@@ -13,12 +12,14 @@ const pinField = (id) =>
 export function welcomeScreen() {
   const first = pinField('pin1');
   const second = pinField('pin2');
-  const error = errorLine();
+  const messages = messageLines();
+  const error = messages.errorLine();
 
   async function submit(event) {
     event.preventDefault();
+    if (messages.reportEmpty(error, [[first, 'error_pin_format'], [second, 'error_pin_format']])) return;
     if (first.value !== second.value) {
-      error.textContent = tr('pinMismatch');
+      messages.show(error, tr('pinMismatch'));
       return;
     }
     const pin = first.value;
@@ -27,13 +28,13 @@ export function welcomeScreen() {
       keepSnapshot(await api.getState());
       showScreen('manage', { pin });
     } catch (failure) {
-      error.textContent = await errorText(failure);
+      await messages.showFailure(error, failure);
     }
   }
 
   const form = el(
     'form',
-    { class: 'card narrow', onsubmit: submit },
+    { class: 'card narrow', novalidate: true, onsubmit: submit },
     el('div', { class: 'logo-row' }, mark(56), el('h1', {}, tr('welcomeTitle'))),
     el('p', {}, tr('welcomeText')),
     el('p', {}, tr('welcomePinText')),

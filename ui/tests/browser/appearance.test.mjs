@@ -1,20 +1,10 @@
 // Theme, skin, right to left, the toolbar strip and the window widths.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, startBrowser } from '../support/browser.mjs';
-import { SITES, withPin } from '../support/fixtures.mjs';
+import { pageSuite, unlockManage } from '../support/page-suite.mjs';
+import { SITES, manySites, withPin } from '../support/fixtures.mjs';
 
-let env;
-before(async () => {
-  env = await startBrowser();
-});
-after(() => env?.close());
-
-async function page(config, options) {
-  const p = await openPage(env, config, options);
-  await p.waitForSelector('#app > *');
-  return p;
-}
+const { page } = pageSuite();
 const root = (p, name) => p.evaluate((n) => document.documentElement.getAttribute(n), name);
 const box = (p, selector) => p.locator(selector).first().boundingBox();
 
@@ -37,10 +27,7 @@ describe('theme and skin', () => {
     const p = await page(withPin({ storage: { 'brindle-theme': 'purple', 'brindle-skin': 'neon' } }), { colorScheme: 'dark' });
     assert.equal(await root(p, 'data-theme'), 'dark');
     assert.equal(await root(p, 'data-skin'), 'sandpiper');
-    await p.click('button:has-text("Parent")');
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
-    await p.waitForSelector('#theme');
+    await unlockManage(p);
     assert.equal(await p.evaluate(() => document.getElementById('theme').selectedIndex), 0);
     assert.equal(await p.locator('.swatch[aria-pressed=true]').innerText(), 'Sandpiper');
     await p.closeAll();
@@ -144,6 +131,30 @@ describe('window widths', () => {
     const wide = await page(withPin(many), { width: 561, height: 700 });
     assert.equal((await box(wide, '.tile-letter')).width, 64);
     await wide.closeAll();
+  });
+
+  test('tiles stand in equal columns: a short last line keeps their width, a line takes its tallest tile', async () => {
+    // Seven sites leave a short last line at each of these widths, and one
+    // long name makes the first line taller than the others.
+    const sites = manySites(7);
+    sites[1] = { ...sites[1], name: 'A long name that takes two or three lines in a tile' };
+    for (const [width, columns] of [[360, 2], [700, 3], [800, 4], [1300, 5]]) {
+      const p = await page(withPin({ state: { sites } }), { width, height: 1400 });
+      const tiles = await p.locator('.tile').evaluateAll((ts) =>
+        ts.map((t) => {
+          const r = t.getBoundingClientRect();
+          return { left: Math.round(r.left), top: Math.round(r.top), width: r.width, height: r.height };
+        }),
+      );
+      assert.equal(new Set(tiles.map((t) => t.left)).size, columns, `columns at ${width}`);
+      for (const tile of tiles) {
+        assert.ok(Math.abs(tile.width - tiles[0].width) < 0.5, `tile widths at ${width}: ${tile.width} and ${tiles[0].width}`);
+        const line = tiles.filter((t) => t.top === tile.top);
+        assert.ok(line.every((t) => Math.abs(t.height - tile.height) < 0.5), `heights in a line at ${width}`);
+      }
+      assert.ok(tiles[1].height > tiles.at(-1).height, `the long name's line is taller at ${width}`);
+      await p.closeAll();
+    }
   });
 
   test('the portrait shows from 1000 pixels, beside the tiles and the banner', async () => {

@@ -1,15 +1,12 @@
 // Every control can be reached and used from the keyboard, shows a focus
-// ring, and every button says what it does.
-import { after, before, test } from 'node:test';
+// ring, and every button says what it does; what assistive technology is
+// told, and when.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { calls, openPage, startBrowser } from '../support/browser.mjs';
+import { calls, pageSuite, unlockManage } from '../support/page-suite.mjs';
 import { withPin } from '../support/fixtures.mjs';
 
-let env;
-before(async () => {
-  env = await startBrowser();
-});
-after(() => env?.close());
+const { page } = pageSuite();
 
 // Tabs round the page (twice over, as the cycle passes the browser's own
 // stops too) and returns each element reached, with its focus outline.
@@ -38,16 +35,18 @@ const controls = (p) =>
 for (const [name, setup] of [
   ['home', async () => {}],
   ['toolbar', async (p) => p.click('.tile >> nth=0').then(() => p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', loading: false })))],
+  ['card for a page that did not load', async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('unreachable', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org' }));
+    await p.waitForSelector('.card.calm');
+  }],
   ['manage', async (p) => {
-    await p.click('button:has-text("Parent")');
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
-    await p.waitForSelector('#addr');
+    await unlockManage(p);
     await p.evaluate(() => document.activeElement.blur());
   }],
 ]) {
   test(`${name}: every control is a tab stop with a visible focus ring`, async () => {
-    const p = await openPage(env, withPin({ update: { version: '0.3.0' } }));
+    const p = await page(withPin({ update: { version: '0.3.0' } }));
     await p.waitForSelector('.card.update');
     await setup(p);
     const stops = await tabStops(p, (await controls(p)).length * 2 + 4);
@@ -60,8 +59,7 @@ for (const [name, setup] of [
 }
 
 test('buttons without words carry a label', async () => {
-  const p = await openPage(env, withPin());
-  await p.waitForSelector('.tile');
+  const p = await page(withPin());
   const unlabelled = async () =>
     p.evaluate(() => [...document.querySelectorAll('button')].filter((b) => !b.textContent.trim() && !b.getAttribute('aria-label')).length);
   assert.equal(await unlabelled(), 0);
@@ -74,18 +72,21 @@ test('buttons without words carry a label', async () => {
 });
 
 test('the keyboard alone opens a tile, unlocks and changes the skin', async () => {
-  const p = await openPage(env, withPin());
-  await p.waitForSelector('.tile');
+  const p = await page(withPin());
   await p.locator('button:has-text("Parent")').focus();
   await p.keyboard.press('Enter');
   await p.waitForSelector('#pin');
   await p.waitForFunction(() => document.activeElement?.id === 'pin');
   await p.keyboard.type('1234');
   await p.keyboard.press('Enter');
-  await p.waitForSelector('#addr');
+  // Each redraw of the screen hands the focus to its control a moment later
+  // (the address field, then the swatch picked); moving on before that would
+  // race it.
+  await p.waitForFunction(() => document.activeElement?.id === 'addr');
   await p.locator('.swatch >> nth=2').focus();
   await p.keyboard.press('Space');
   await p.waitForFunction(() => document.documentElement.dataset.skin === 'sunrise');
+  await p.waitForFunction(() => document.activeElement?.matches('.swatch[aria-pressed="true"]'));
   await p.locator('button:has-text("Done")').focus();
   await p.keyboard.press('Enter');
   await p.waitForSelector('.tile');
@@ -93,5 +94,111 @@ test('the keyboard alone opens a tile, unlocks and changes the skin', async () =
   await p.keyboard.press('Enter');
   await p.waitForSelector('nav.toolbar');
   assert.equal((await calls(p, 'open_site'))[0].url, 'https://stories.example.net/');
+  await p.closeAll();
+});
+
+test('Escape cancels the PIN prompt, back to where it was asked from', async () => {
+  const p = await page(withPin());
+  for (const [from, setup, opener, back] of [
+    ['home', async () => {}, 'button:has-text("Parent")', 'main.home'],
+    ['the toolbar', () => p.click('.tile >> nth=0'), 'button[aria-label="Sandpiper: protect your phone too"]', 'nav.toolbar'],
+  ]) {
+    await setup();
+    for (const focus of ['field', 'nothing']) {
+      await p.click(opener);
+      await p.waitForFunction(() => document.activeElement?.id === 'pin');
+      if (focus === 'nothing') await p.evaluate(() => document.activeElement.blur());
+      await p.keyboard.press('Escape');
+      await p.waitForSelector(back);
+      assert.equal(await p.locator('#pin').count(), 0, `${from}, focus on ${focus}`);
+    }
+  }
+  // Escape on the screen that follows does nothing more.
+  await p.keyboard.press('Escape');
+  assert.ok(await p.isVisible('nav.toolbar'));
+  assert.deepEqual(await calls(p, 'check_pin'), []);
+  await p.closeAll();
+});
+
+test('the removal dialog from the keyboard: Cancel has the focus, Escape returns it to Remove', async () => {
+  const p = await page(withPin());
+  await unlockManage(p);
+  assert.deepEqual(await p.locator('.site-list button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-label'))), [
+    'Remove Wildlife Park',
+    'Remove maths games',
+    'Remove Story Time',
+  ]);
+  await p.locator('.site-list button >> nth=2').focus();
+  await p.keyboard.press('Enter');
+  await p.waitForSelector('dialog[open]');
+  assert.equal(await p.evaluate(() => document.activeElement?.textContent), 'Cancel');
+  await p.keyboard.press('Escape');
+  await p.waitForSelector('dialog', { state: 'detached' });
+  assert.equal(await p.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Remove Story Time');
+  await p.keyboard.press('Enter');
+  await p.keyboard.press('Tab');
+  await p.keyboard.press('Enter');
+  await p.waitForFunction(() => document.querySelectorAll('.site-list li').length === 2);
+  assert.deepEqual(await calls(p, 'remove_site'), [{ pin: '1234', domain: 'stories.example.net' }]);
+  await p.closeAll();
+});
+
+test('calm cards announce their message, not their buttons', async () => {
+  const p = await page(withPin());
+  await p.click('.tile >> nth=0');
+  for (const [card, event, payload] of [
+    ['blocked', 'blocked', 'ads.example.com'],
+    ['unreachable', 'unreachable', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org' }],
+  ]) {
+    await p.evaluate(([name, value]) => window.__brindleEvent(name, value), [event, payload]);
+    await p.waitForSelector('.card.calm h1');
+    const alerts = await p.locator('[role=alert]').evaluateAll((as) =>
+      as.map((a) => ({ heading: !!a.querySelector('h1'), host: !!a.querySelector('.blocked-host'), texts: a.querySelectorAll('p').length, buttons: a.querySelectorAll('button').length })),
+    );
+    assert.deepEqual(alerts, [{ heading: true, host: true, texts: 2, buttons: 0 }], card);
+    await p.click('.card button:has-text("Try again"), .card button:has-text("Back to the page")');
+    await p.waitForSelector('nav.toolbar:only-child');
+  }
+  await p.closeAll();
+});
+
+test('each language is offered in its own language', async () => {
+  const p = await page(withPin());
+  await unlockManage(p);
+  const options = await p.locator('#lang option').evaluateAll((os) => os.map((o) => [o.value, o.getAttribute('lang'), o.getAttribute('dir')]));
+  assert.deepEqual(options[0], ['', null, null]);
+  for (const [code, lang, dir] of options.slice(1)) {
+    assert.equal(lang, code);
+    assert.equal(dir, ['ar', 'ur'].includes(code) ? 'rtl' : null, code);
+  }
+  await p.closeAll();
+});
+
+// A live region announces changes, not what it held when it appeared: the
+// status line has to be in the document, empty, before its text arrives.
+test('a status line is in place empty before its text arrives', async () => {
+  const p = await page(withPin());
+  await p.evaluate(() => {
+    window.__statusWhenAdded = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType !== 1) continue;
+          for (const line of node.querySelectorAll('[role=status]')) window.__statusWhenAdded.push(line.textContent);
+        }
+      }
+    }).observe(document.getElementById('app'), { childList: true, subtree: true });
+  });
+  await unlockManage(p);
+  await p.fill('#addr', 'zoo.example.org');
+  await p.keyboard.press('Enter');
+  await p.waitForSelector('[role=status]:has-text("zoo.example.org added.")');
+  await p.fill('#newpin', '5678');
+  await p.fill('#newpin2', '5678');
+  await p.keyboard.press('Enter');
+  await p.waitForSelector('[role=status]:has-text("PIN changed.")');
+  const seen = await p.evaluate(() => window.__statusWhenAdded);
+  assert.ok(seen.length >= 6, `${seen.length} status lines seen`);
+  assert.deepEqual(seen.filter(Boolean), []);
   await p.closeAll();
 });

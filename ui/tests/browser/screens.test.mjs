@@ -1,31 +1,15 @@
 // The screens and their transitions, driven through the real page with a
 // scripted host.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { calls, openPage, startBrowser } from '../support/browser.mjs';
+import { calls, pageSuite, text, unlockManage } from '../support/page-suite.mjs';
 import { SITES, withPin } from '../support/fixtures.mjs';
+import { readFileSync } from 'node:fs';
 
-let env;
-before(async () => {
-  env = await startBrowser();
-});
-after(() => env?.close());
+const de = JSON.parse(readFileSync(new URL('../../locales/de.json', import.meta.url), 'utf8'));
 
-async function page(config, options) {
-  const p = await openPage(env, config, options);
-  await p.waitForSelector('#app > *');
-  return p;
-}
-const text = (p, selector) => p.locator(selector).innerText();
+const { open, page } = pageSuite();
 const focusedId = (p) => p.evaluate(() => document.activeElement?.id ?? '');
-
-// Opens the manage screen from home with the fake host's PIN.
-async function unlockManage(p, pin = '1234') {
-  await p.click('button:has-text("Parent")');
-  await p.fill('#pin', pin);
-  await p.click('button[type=submit]');
-  await p.waitForSelector('#addr');
-}
 
 describe('start', () => {
   test('no PIN shows the welcome screen, a PIN shows home; the update is asked once', async () => {
@@ -43,7 +27,7 @@ describe('start', () => {
   });
 
   test('a failed get_state leaves the page empty', async () => {
-    const p = await openPage(env, { fail: { get_state: 'boom' } });
+    const p = await open({ fail: { get_state: 'boom' } });
     await p.waitForTimeout(100);
     assert.equal(await p.locator('#app').innerHTML(), '');
     await p.closeAll();
@@ -109,7 +93,39 @@ describe('PIN prompt', () => {
     await p.click('button:has-text("Parent")');
     await p.fill('#pin', '1234');
     await p.click('button[type=submit]');
-    await p.waitForSelector('.error:has-text("Please wait 1 seconds.")');
+    await p.waitForSelector('.error:has-text("Please wait 1 second.")');
+    await p.closeAll();
+  });
+
+  test('a lock-out counts down once a second, then clears; leaving stops it', async () => {
+    const p = await page(withPin({ state: { lockedSeconds: 3 } }), { clock: true });
+    await p.click('button:has-text("Parent")');
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('.error:has-text("Please wait 3 seconds.")');
+    for (const expected of ['Too many tries. Please wait 2 seconds.', 'Too many tries. Please wait 1 second.', '']) {
+      await p.clock.runFor(1000);
+      assert.equal(await text(p, '.error'), expected);
+    }
+    // The wait is over: the next try goes through.
+    await p.evaluate(() => (window.__host.state.lockedSeconds = 0));
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('#addr');
+
+    // A count on a screen that is then replaced writes nothing more.
+    await p.click('button:has-text("Done")');
+    await p.evaluate(() => (window.__host.state.lockedSeconds = 30));
+    await p.click('button:has-text("Parent")');
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('.error:has-text("30 seconds")');
+    await p.evaluate(() => (window.__oldLine = document.querySelector('.error')));
+    await p.keyboard.press('Escape');
+    await p.waitForSelector('main.home');
+    await p.clock.runFor(5000);
+    assert.equal(await p.evaluate(() => window.__oldLine.textContent), 'Too many tries. Please wait 30 seconds.');
+    assert.deepEqual(p.problems, []);
     await p.closeAll();
   });
 
@@ -150,30 +166,43 @@ describe('manage', () => {
     await p.closeAll();
   });
 
-  test('remove asks first: declining sends nothing, accepting removes', async () => {
+  test('remove asks in the page\'s own dialog: Cancel and Escape send nothing, Remove removes', async () => {
     const p = await page(withPin());
     await unlockManage(p);
-    const dialogs = [];
-    let accept = false;
+    const engineDialogs = [];
     p.on('dialog', (dialog) => {
-      dialogs.push(dialog.message());
-      accept ? dialog.accept() : dialog.dismiss();
+      engineDialogs.push(dialog.message());
+      dialog.dismiss();
     });
-    await p.click('.site-list li >> nth=1 >> button');
-    assert.deepEqual(dialogs, ['Remove maths games?']);
+    const removeButton = '.site-list li >> nth=1 >> button';
+    for (const decline of [() => p.click('dialog button:has-text("Cancel")'), () => p.keyboard.press('Escape')]) {
+      await p.click(removeButton);
+      await p.waitForSelector('dialog[open]');
+      assert.equal(await text(p, 'dialog h2'), 'Remove maths games?');
+      assert.equal(await text(p, 'dialog p'), 'It will no longer open in Brindle.');
+      assert.deepEqual(await p.locator('dialog button').evaluateAll((bs) => bs.map((b) => [b.className, b.innerText])), [
+        ['secondary', 'Cancel'],
+        ['primary', 'Remove'],
+      ]);
+      await decline();
+      await p.waitForSelector('dialog', { state: 'detached' });
+      assert.equal(await p.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Remove maths games');
+    }
     assert.equal((await calls(p, 'remove_site')).length, 0);
-    accept = true;
-    await p.click('.site-list li >> nth=1 >> button');
+
+    await p.click(removeButton);
+    await p.click('dialog button:has-text("Remove")');
     await p.waitForFunction(() => document.querySelectorAll('.site-list li').length === 2);
     assert.deepEqual(await calls(p, 'remove_site'), [{ pin: '1234', domain: 'maths.example.com' }]);
+    assert.deepEqual(engineDialogs, []);
     await p.closeAll();
   });
 
   test('a failed removal reports in the status line', async () => {
     const p = await page(withPin({ fail: { remove_site: 'save_failed' } }));
     await unlockManage(p);
-    p.on('dialog', (dialog) => dialog.accept());
     await p.click('.site-list li >> nth=0 >> button');
+    await p.click('dialog button:has-text("Remove")');
     await p.waitForSelector('.ok-msg:has-text("Couldn\'t save")');
     assert.equal(await text(p, '.add-form + .error >> nth=0'), '');
     await p.closeAll();
@@ -183,8 +212,10 @@ describe('manage', () => {
     const p = await page(withPin());
     await unlockManage(p);
     await p.fill('#newpin', '5678');
+    await p.fill('#newpin2', '5678');
     await p.click('button:has-text("Change PIN") >> nth=-1');
     await p.waitForSelector('.ok-msg:has-text("PIN changed.")');
+    assert.deepEqual(await calls(p, 'change_pin'), [{ pin: '1234', newPin: '5678' }]);
     await p.fill('#addr', 'zoo.example.org');
     await p.click('button:has-text("Add site")');
     await p.waitForSelector('.ok-msg:has-text("added")');
@@ -195,6 +226,97 @@ describe('manage', () => {
     await p.click('button:has-text("Parent")');
     await p.waitForSelector('#pin');
     assert.equal(await p.inputValue('#pin'), '');
+    await p.closeAll();
+  });
+
+  test('change PIN asks twice: empty or different fields send nothing', async () => {
+    const p = await page(withPin());
+    await unlockManage(p);
+    const format = 'The PIN must be 4 to 8 numbers.';
+    for (const [first, second, message, focused] of [
+      ['5678', '', format, 'newpin2'],
+      ['5678', '5679', "The two PINs don't match. Please try again.", null],
+      ['', '', format, 'newpin'],
+    ]) {
+      await p.fill('#newpin', first);
+      await p.fill('#newpin2', second);
+      await p.click('button:has-text("Change PIN") >> nth=-1');
+      assert.equal(await text(p, '.card:has(#newpin) .error'), message, `${first}/${second}`);
+      if (focused) assert.equal(await focusedId(p), focused);
+    }
+    assert.deepEqual(await calls(p, 'change_pin'), []);
+    await p.closeAll();
+  });
+
+  // Without the page's own check the engine would stop the submit with a
+  // bubble of its own, in English.
+  for (const [form, config, reach, field, submit, message, command] of [
+    ['welcome', {}, async () => {}, 'pin1', 'button[type=submit]', 'The PIN must be 4 to 8 numbers.', 'set_first_pin'],
+    ['PIN prompt', withPin(), (p) => p.click('button:has-text("Parent")'), 'pin', 'button[type=submit]', 'The PIN must be 4 to 8 numbers.', 'check_pin'],
+    ['add form', withPin(), unlockManage, 'addr', '.add-form button[type=submit] >> nth=0', 'Please type a web address.', 'add_site'],
+  ]) {
+    test(`${form}: an empty field gets the page's own message and the focus`, async () => {
+      const p = await page(config);
+      await reach(p);
+      await p.waitForSelector(`#${field}`);
+      await p.click(submit);
+      assert.equal(await text(p, `form:has(#${field}) ~ .error, form:has(#${field}) .error`), message);
+      assert.equal(await focusedId(p), field);
+      assert.deepEqual(await calls(p, command), []);
+      await p.closeAll();
+    });
+  }
+
+  test('one message at a time: a new one clears the others, a lock-out count included', async () => {
+    const p = await page(withPin(), { clock: true });
+    await unlockManage(p);
+    const lines = () => p.locator('main .error, main .ok-msg').allTextContents();
+    await p.fill('#addr', 'zoo.example.org');
+    await p.click('button:has-text("Add site")');
+    await p.waitForSelector('.ok-msg:has-text("zoo.example.org added.")');
+
+    // The PIN was locked meanwhile: the change form counts down instead.
+    await p.evaluate(() => (window.__host.state.lockedSeconds = 20));
+    await p.fill('#newpin', '5678');
+    await p.fill('#newpin2', '5678');
+    await p.click('button:has-text("Change PIN") >> nth=-1');
+    await p.waitForSelector('.error:has-text("20 seconds")');
+    assert.deepEqual((await lines()).filter(Boolean), ['Too many tries. Please wait 20 seconds.']);
+    await p.clock.runFor(1000);
+    assert.deepEqual((await lines()).filter(Boolean), ['Too many tries. Please wait 19 seconds.']);
+
+    await p.fill('#addr', '');
+    await p.click('button:has-text("Add site")');
+    await p.clock.runFor(3000);
+    assert.deepEqual((await lines()).filter(Boolean), ['Please type a web address.']);
+    await p.closeAll();
+  });
+
+  test('a PIN, theme, skin or language change keeps its card in view and focused', async () => {
+    const p = await page(withPin(), { width: 360, height: 520 });
+    await unlockManage(p);
+    const inView = (selector) =>
+      p.locator(selector).evaluate((e) => {
+        const box = e.getBoundingClientRect();
+        return box.top >= 0 && box.bottom <= window.innerHeight;
+      });
+    for (const [what, change, done, control, shown] of [
+      ['PIN', async () => {
+        await p.fill('#newpin', '5678');
+        await p.fill('#newpin2', '5678');
+        await p.click('button:has-text("Change PIN") >> nth=-1');
+      }, '.ok-msg:has-text("PIN changed.")', '#newpin', '.ok-msg:has-text("PIN changed.")'],
+      ['theme', () => p.selectOption('#theme', 'dark'), 'html[data-theme=dark]', '#theme', '#theme'],
+      ['skin', () => p.click('.swatch >> nth=2'), 'html[data-skin=sunrise]', '.swatch[aria-pressed=true]', '.swatch[aria-pressed=true]'],
+      ['language', () => p.selectOption('#lang', 'de'), 'html[lang=de]', '#lang', '#lang'],
+    ]) {
+      await change();
+      await p.waitForSelector(done, { state: 'attached' });
+      await p.waitForTimeout(200);
+      assert.ok(await p.evaluate((s) => document.activeElement === document.querySelector(s), control), `${what}: ${control} focused`);
+      assert.ok(await inView(shown), `${what}: ${shown} in view`);
+    }
+    assert.equal(await p.evaluate(() => document.documentElement.lang), 'de');
     await p.closeAll();
   });
 
@@ -210,13 +332,12 @@ describe('manage', () => {
     const p = await page(withPin());
     await unlockManage(p);
     const options = await p.locator('#lang option').evaluateAll((os) => os.map((o) => [o.value, o.textContent]));
-    assert.equal(options.length, 12);
     assert.deepEqual(options[0], ['', 'Same as this computer']);
     assert.deepEqual(options.slice(1).map((o) => o[0]), ['en', 'ar', 'de', 'es', 'fr', 'hi', 'ja', 'ko', 'pl', 'ru', 'ur']);
     assert.equal(await p.evaluate(() => document.getElementById('lang').selectedIndex), 0);
 
     await p.selectOption('#lang', 'de');
-    await p.waitForSelector('h1:has-text("Seiten verwalten")');
+    await p.waitForSelector(`h1:has-text("${de.manageTitle}")`);
     assert.deepEqual((await calls(p, 'set_language')).at(-1), { pin: '1234', language: 'de' });
     assert.equal(await p.evaluate(() => document.documentElement.lang), 'de');
     assert.equal(await p.inputValue('#lang'), 'de');
@@ -272,10 +393,8 @@ describe('browsing and blocked', () => {
       await p.click(`button[aria-label="${name}"]`);
       await p.waitForFunction((a) => window.__host.callsOf('navigate').some((c) => c.action === a), action);
     }
-    await p.click('button[aria-label="Sandpiper: protect your phone too"]');
     await p.click('button[aria-label="Home"]');
     await p.waitForSelector('main.home');
-    assert.equal((await calls(p, 'open_sandpiper')).length, 1);
     assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: true });
     await p.closeAll();
   });
@@ -344,6 +463,185 @@ describe('browsing and blocked', () => {
   });
 });
 
+describe('a page that cannot load', () => {
+  const FAILED = { url: 'https://wildlife.example.org/big-cats', host: 'wildlife.example.org' };
+  const unreachable = (p, payload = FAILED) => p.evaluate((x) => window.__brindleEvent('unreachable', x), payload);
+  const TITLE = ".card h1:has-text(\"This site can't be opened right now\")";
+
+  test('while browsing: the toolbar says "not opened" above a calm card; Home goes home', async () => {
+    const p = await page(withPin());
+    await p.click('.tile >> nth=0');
+    await unreachable(p);
+    await p.waitForSelector(TITLE);
+    assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: true });
+    assert.equal(await text(p, '.card .blocked-host'), 'wildlife.example.org');
+    assert.equal(await p.locator('.card p >> nth=1').innerText(), 'It may be down for a moment, or this computer may be offline. Please try again in a little while.');
+    assert.equal(await text(p, '.toolbar .where .host'), 'wildlife.example.org');
+    assert.equal(await text(p, '.toolbar .where .state'), "Couldn't open");
+    assert.equal(await p.locator('.toolbar .where .ok, .toolbar .where .dot:not(.hollow), .toolbar .spinner').count(), 0);
+    assert.equal((await p.locator('nav.toolbar').boundingBox()).height, 56);
+    assert.deepEqual(await p.locator('.card .row button').evaluateAll((bs) => bs.map((b) => [b.className, b.innerText])), [
+      ['primary', 'Try again'],
+      ['secondary', 'Home'],
+    ]);
+    await p.click('.card button:has-text("Home")');
+    await p.waitForSelector('main.home');
+    assert.deepEqual((await calls(p, 'navigate')).at(-1), { action: 'home' });
+    assert.deepEqual(p.problems, []);
+    await p.closeAll();
+  });
+
+  test('heard only while browsing or on its own card; a blocked event replaces it', async () => {
+    const p = await page(withPin());
+    for (const [where, reach] of [
+      ['home', async () => {}],
+      ['PIN prompt', () => p.click('button:has-text("Parent")')],
+      ['manage', () => p.fill('#pin', '1234').then(() => p.click('button[type=submit]')).then(() => p.waitForSelector('#addr'))],
+      ['blocked', async () => {
+        await p.click('button:has-text("Done")');
+        await p.click('.tile >> nth=0');
+        await p.evaluate(() => window.__brindleEvent('blocked', 'ads.example.com'));
+        await p.waitForSelector('.blocked-host');
+      }],
+    ]) {
+      await reach();
+      const before = await p.locator('#app').innerHTML();
+      await unreachable(p);
+      assert.equal(await p.locator('#app').innerHTML(), before, where);
+    }
+    await p.click('button:has-text("Back to the page")');
+    await unreachable(p);
+    await p.waitForSelector(TITLE);
+    await unreachable(p, { url: 'https://stories.example.net/', host: 'stories.example.net' });
+    assert.equal(await text(p, '.card .blocked-host'), 'stories.example.net');
+    await p.evaluate(() => window.__brindleEvent('blocked', 'ads.example.com'));
+    await p.waitForSelector('.blocked-host:has-text("ads.example.com")');
+    await p.closeAll();
+  });
+
+  test('Back shows the page the child had, or goes home when none had loaded', async () => {
+    const p = await page(withPin());
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/owls', host: 'wildlife.example.org', loading: false }));
+    await unreachable(p);
+    await p.click('nav.toolbar button[aria-label="Back"]');
+    await p.waitForSelector('nav.toolbar:only-child');
+    assert.equal(await p.getAttribute('.where', 'title'), 'https://wildlife.example.org/owls');
+    assert.deepEqual(await calls(p, 'navigate'), []);
+
+    // The first page of a tile never loaded: back is home, where the tile was.
+    await p.click('button[aria-label="Home"]');
+    await p.click('.tile >> nth=1');
+    await unreachable(p, { url: SITES[1].url, host: SITES[1].domain });
+    await p.click('nav.toolbar button[aria-label="Back"]');
+    await p.waitForSelector('main.home');
+    await p.closeAll();
+  });
+
+  for (const [how, press] of [
+    ['Try again', '.card button:has-text("Try again")'],
+    ['the toolbar\'s Reload', 'nav.toolbar button[aria-label="Reload"]'],
+  ]) {
+    test(`${how} opens the address again with the spinner; a refusal leads to the blocked card`, async () => {
+      const p = await page(withPin());
+      await p.click('.tile >> nth=0');
+      await unreachable(p);
+      await p.click(press);
+      await p.waitForSelector('nav.toolbar .spinner');
+      assert.deepEqual((await calls(p, 'open_site')).at(-1), { url: FAILED.url });
+      assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: false });
+
+      await unreachable(p);
+      await p.evaluate(() => (window.__host.fail.open_site = 'not_in_list'));
+      await p.click(press);
+      await p.waitForSelector('.blocked-host:has-text("wildlife.example.org")');
+      assert.deepEqual(await p.locator('.row button').allInnerTexts(), ['Home']);
+      await p.closeAll();
+    });
+  }
+});
+
+// The maker's page opens in the system browser, which goes anywhere: the
+// child's screens ask for the parent's PIN first and then return.
+describe("the maker's page", () => {
+  const MARK = 'button[aria-label="Sandpiper: protect your phone too"]';
+  const FOOTER_LINK = 'footer.brand a';
+  const sandpiperPrompt = '#app p:has-text("open the Sandpiper page")';
+
+  async function browse(p) {
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/owls', host: 'wildlife.example.org', loading: false }));
+    await p.waitForSelector('.where .host:has-text("wildlife.example.org")');
+  }
+  const atHome = (p) => p.waitForSelector('main.home');
+  // Back on the toolbar with the child's page as it was, the content view shown.
+  async function atToolbar(p) {
+    await p.waitForSelector('nav.toolbar');
+    assert.equal(await text(p, '.where .host'), 'wildlife.example.org');
+    assert.equal(await p.getAttribute('.where', 'title'), 'https://wildlife.example.org/owls');
+    assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: false });
+    assert.deepEqual(await calls(p, 'navigate'), []); // the content view kept its page
+  }
+
+  for (const [from, setup, press, back] of [
+    ['the home footer', async () => {}, FOOTER_LINK, atHome],
+    ['the toolbar mark', browse, MARK, atToolbar],
+  ]) {
+    test(`${from}: the PIN first; a wrong one opens nothing, cancel and the right one return`, async () => {
+      const p = await page(withPin());
+      await setup(p);
+      await p.click(press);
+      await p.waitForSelector(sandpiperPrompt);
+      await p.waitForFunction(() => document.activeElement?.id === 'pin');
+      assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: true });
+      await p.click('button:has-text("Cancel")');
+      await back(p);
+      assert.deepEqual(await calls(p, 'open_sandpiper'), []);
+
+      await p.click(press);
+      await p.fill('#pin', '9999');
+      await p.click('button[type=submit]');
+      await p.waitForSelector('.error:has-text("isn\'t right")');
+      assert.ok(await p.isVisible(sandpiperPrompt));
+      assert.equal(await p.inputValue('#pin'), '');
+
+      await p.fill('#pin', '1234');
+      await p.click('button[type=submit]');
+      await back(p);
+      await p.waitForFunction(() => window.__host.callsOf('open_sandpiper').length > 0);
+      assert.deepEqual(await calls(p, 'open_sandpiper'), [{ pin: '1234' }]);
+      assert.deepEqual(p.problems, []);
+      await p.closeAll();
+    });
+  }
+
+  test('a locked PIN says so on the same prompt and opens nothing', async () => {
+    const p = await page(withPin({ state: { lockedSeconds: 42 } }));
+    await browse(p);
+    await p.click(MARK);
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('.error:has-text("Too many tries. Please wait 42 seconds.")');
+    assert.deepEqual(await calls(p, 'open_sandpiper'), []);
+    await p.closeAll();
+  });
+
+  test('manage opens it at once with the PIN it holds; welcome, with no PIN yet, has no link', async () => {
+    const p = await page(withPin());
+    await unlockManage(p);
+    await p.click(FOOTER_LINK);
+    await p.waitForFunction(() => window.__host.callsOf('open_sandpiper').length === 1);
+    assert.deepEqual(await calls(p, 'open_sandpiper'), [{ pin: '1234' }]);
+    assert.ok(await p.isVisible('#addr'));
+    await p.closeAll();
+
+    const q = await page({});
+    assert.equal(await text(q, 'footer.brand p >> nth=1'), 'Protect your phone too \u2192 Sandpiper for Android and iOS');
+    assert.equal(await q.locator('footer.brand a').count(), 0);
+    await q.closeAll();
+  });
+});
+
 describe('update banner', () => {
   test('ready, then installing without a button, then failed for good', async () => {
     const p = await page(withPin({ update: { version: '0.3.0' }, installFails: true, hold: ['install_update'] }));
@@ -355,6 +653,15 @@ describe('update banner', () => {
     await p.waitForSelector('.card.update:has-text("The update didn\'t work.")');
     assert.equal(await p.locator('.card.update button').count(), 0);
     assert.equal((await calls(p, 'install_update')).length, 1);
+    await p.closeAll();
+  });
+
+  test('an offer withdrawn before the install takes the banner away', async () => {
+    const p = await page(withPin({ update: { version: '0.3.0' }, installWithdrawn: true, hold: ['install_update'] }));
+    await p.click('button:has-text("Update now")');
+    await p.waitForSelector('.card.update:has-text("Updating… Brindle will restart.")');
+    await p.evaluate(() => window.__host.release('install_update'));
+    await p.waitForSelector('.card.update', { state: 'detached' });
     await p.closeAll();
   });
 

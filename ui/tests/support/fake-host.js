@@ -10,6 +10,8 @@ export function installFakeHost(config) {
     failOnce: config.failOnce ?? {}, // command -> failure string, answered once
     update: config.update ?? null,
     installFails: config.installFails ?? false,
+    // The offer is gone by the time the install asks again.
+    installWithdrawn: config.installWithdrawn ?? false,
     hold: new Set(config.hold ?? []), // commands whose answer waits for release(command)
     held: [],
     calls: [],
@@ -108,10 +110,16 @@ export function installFakeHost(config) {
     },
     navigate: () => null,
     show_interface: () => null,
-    open_sandpiper: () => null,
+    open_sandpiper: (args) => {
+      // Like the real bridge: a missing or non-string PIN never reaches the check.
+      if (typeof args?.pin !== 'string') throw "invalid arguments for command 'open_sandpiper': 'pin' must be a string";
+      verify(args.pin);
+      return null;
+    },
     check_update: () => host.update,
     install_update: () => {
       if (host.installFails) throw 'Download request failed with status: 404 Not Found';
+      if (host.installWithdrawn) return null;
       return new Promise(() => {}); // the real host restarts and never answers
     },
   };

@@ -1,0 +1,29 @@
+// A saved site's page could not load: the toolbar stays at the top and a
+// calm card below it says so and offers another try.
+import { el } from '../el.js';
+import { tr } from '../i18n.js';
+import { icon } from '../icons.js';
+import { goHome, retryPage } from '../screen-state.js';
+import { calmCard } from './parts.js';
+import { toolbar } from './toolbar.js';
+
+export function unreachableScreen({ url = '', host = '' } = {}) {
+  return el(
+    'div',
+    { class: 'under-toolbar' },
+    toolbar({ url, host }),
+    el(
+      'main',
+      { class: 'screen center' },
+      calmCard(
+        { iconName: 'offline', title: tr('unreachableTitle'), host, text: tr('unreachableText') },
+        el(
+          'div',
+          { class: 'row' },
+          el('button', { class: 'primary', onclick: () => retryPage({ url, host }) }, tr('tryAgain')),
+          el('button', { class: 'secondary', onclick: () => goHome() }, icon('home'), tr('home')),
+        ),
+      ),
+    ),
+  );
+}
