@@ -7,11 +7,17 @@
 //        function body in the view and answers its value (promises awaited)
 //   {"op": "state"}    title, each view's bounds, visibility and address
 //   {"op": "events"}   the events sent to the interface since the last ask
+//   {"op": "menu"}     the items of the content view's last context menu
+//   {"op": "focus"}    which view holds the keyboard focus: "ui", "content" or null
 //   {"op": "quit"}     closes the window
+//   {"op": "close"}    asks the window to close, as the window manager does
+// With BRINDLE_E2E_RULES_REFUSE_NOTHING set, the content rule list lets every
+// document through.
 // The updater of this test binary reads its endpoint, key, trusted
 // certificate and install folder from BRINDLE_E2E_UPDATE_ENDPOINT, _KEY, _CA
-// and _ROOT (the shipped program's are fixed when it is built); a restart is
-// announced as {"restart": PROGRAM} and the process then ends.
+// and _ROOT (the shipped program's are fixed when it is built); a restart,
+// made once the event loop has ended, is announced as {"restart": PROGRAM,
+// "main_thread": BOOL} and the process then ends.
 //
 // and it announces, unasked, {"ready": true} once the window exists and
 // {"loaded": true} when the interface page has first finished loading.
@@ -21,6 +27,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "host/gtk/app.hpp"
 #include "host/layout.hpp"
@@ -46,9 +53,9 @@ class EventLog : public WebHost {
   Status set_view_size(std::string_view v, Size s) override { return real_.set_view_size(v, s); }
   Status set_view_visible(std::string_view v, bool b) override { return real_.set_view_visible(v, b); }
   Status navigate(std::string_view v, const std::string& a) override { return real_.navigate(v, a); }
-  Status evaluate_script(std::string_view v, const std::string& s) override {
-    return real_.evaluate_script(v, s);
-  }
+  Status step(std::string_view v, HistoryStep s) override { return real_.step(v, s); }
+  Status undo_load(std::string_view v) override { return real_.undo_load(v); }
+  Status end_page_process(std::string_view v) override { return real_.end_page_process(v); }
   Status set_title(std::string_view w, const std::string& t) override { return real_.set_title(w, t); }
   Status emit_to_interface(std::string_view event, const Json& payload) override {
     events.push_back(Json::array({std::string(event), payload}));
@@ -60,11 +67,29 @@ class EventLog : public WebHost {
   WebHost& real_;
 };
 
+std::thread::id main_thread;
+
 struct Control {
   gtk::App* app = nullptr;
   EventLog* log = nullptr;
   std::string buffer;
+  Json menu = Json::array();
 };
+
+// Runs after the program's own handler, so it sees the menu as shown.
+gboolean on_content_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                         gpointer data) {
+  auto* c = static_cast<Control*>(data);
+  c->menu = Json::array();
+  GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+  for (GList* i = webkit_context_menu_get_items(menu); i != nullptr; i = i->next) {
+    const GEnumValue* value = g_enum_get_value(
+        actions, webkit_context_menu_item_get_stock_action(static_cast<WebKitContextMenuItem*>(i->data)));
+    c->menu.push_back(value != nullptr ? value->value_nick : "?");
+  }
+  g_type_class_unref(actions);
+  return FALSE;
+}
 
 void answer(const Json& id, Json body) {
   body["id"] = id;
@@ -96,14 +121,29 @@ void handle(Control& c, const std::string& line) {
     const char* title = host.window() ? gtk_window_get_title(host.window()) : nullptr;
     answer(id, {{"ok",
                  {{"title", title != nullptr ? title : ""},
-                  {"interface_full", interface_full().load()},
+                  {"interface_full", c.app->layout().interface_full()},
                   {"ui", view_state(host, kInterfaceView)},
                   {"content", view_state(host, kContentView)}}}});
   } else if (op == "events") {
     answer(id, {{"ok", std::exchange(c.log->events, Json::array())}});
+  } else if (op == "menu") {
+    answer(id, {{"ok", c.menu}});
+  } else if (op == "focus") {
+    GtkWidget* focus = host.window() ? gtk_window_get_focus(host.window()) : nullptr;
+    Json holder = nullptr;
+    for (std::string_view label : {kInterfaceView, kContentView}) {
+      GtkWidget* view = GTK_WIDGET(host.view(label));
+      if (focus != nullptr && view != nullptr &&
+          (focus == view || gtk_widget_is_ancestor(focus, view)))
+        holder = std::string(label);
+    }
+    answer(id, {{"ok", holder}});
   } else if (op == "quit") {
     answer(id, {{"ok", nullptr}});
     if (host.window()) gtk_window_destroy(host.window());
+  } else if (op == "close") {
+    answer(id, {{"ok", nullptr}});
+    if (host.window()) gtk_window_close(host.window());
   } else if (op == "js") {
     WebKitWebView* view = host.view(request.value("view", ""));
     if (view == nullptr) {
@@ -161,6 +201,7 @@ gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer data) {
 
 int main(int argc, char** argv) {
   static Control control;
+  main_thread = std::this_thread::get_id();
   gtk::AppHooks hooks;
   hooks.wrap_host = [](WebHost& real) -> WebHost* {
     control.log = new EventLog(real);
@@ -171,6 +212,8 @@ int main(int argc, char** argv) {
     GIOChannel* channel = g_io_channel_unix_new(STDIN_FILENO);
     g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input,
                    &control);
+    g_signal_connect(app.window().view(kContentView), "context-menu", G_CALLBACK(on_content_menu),
+                     &control);
     std::cout << Json({{"ready", true}}).dump() << std::endl;
     g_signal_connect(app.window().view(kInterfaceView), "load-changed",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -185,21 +228,30 @@ int main(int argc, char** argv) {
                      }),
                      nullptr);
   };
+  // A rule list that refuses nothing, so that the allow rule and the engine
+  // disagree and the program's last line of defence is seen at work.
+  if (std::getenv("BRINDLE_E2E_RULES_REFUSE_NOTHING") != nullptr) {
+    hooks.rules_for = [](const std::vector<brindle::Site>&) -> std::string {
+      return R"([{"trigger": {"url-filter": "^never-used:"}, "action": {"type": "block"}}])";
+    };
+  }
   if (const char* endpoint = std::getenv("BRINDLE_E2E_UPDATE_ENDPOINT")) {
-    hooks.make_updater = [endpoint]() -> std::unique_ptr<brindle::Updater> {
+    hooks.make_updater = [endpoint](const gtk::UpdaterContext& context) -> std::unique_ptr<brindle::Updater> {
       brindle::update::UpdaterSettings settings;
       settings.endpoint = endpoint;
       settings.public_key = std::getenv("BRINDLE_E2E_UPDATE_KEY") ? std::getenv("BRINDLE_E2E_UPDATE_KEY") : "";
       settings.ca_file = std::getenv("BRINDLE_E2E_UPDATE_CA") ? std::getenv("BRINDLE_E2E_UPDATE_CA") : "";
       settings.running_version = "0.2.0";
+      settings.stopping = context.stopping;
       brindle::update::InstallLayout layout;
       layout.root = std::getenv("BRINDLE_E2E_UPDATE_ROOT") ? std::getenv("BRINDLE_E2E_UPDATE_ROOT") : "/nonexistent";
       layout.program = "bin/brindle";
-      return std::make_unique<brindle::update::SignedUpdater>(
-          settings, layout, [](const std::filesystem::path& program) -> std::string {
-            std::cout << Json({{"restart", program.string()}}).dump() << std::endl;
-            std::_Exit(0);
-          });
+      return std::make_unique<brindle::update::SignedUpdater>(settings, layout, context.restart);
+    };
+    hooks.exec_restart = [](const std::filesystem::path& program) -> std::string {
+      std::cout << Json({{"restart", program.string()}, {"main_thread", std::this_thread::get_id() == main_thread}}).dump()
+                << std::endl;
+      std::_Exit(0);
     };
   }
   gtk::App app(hooks);

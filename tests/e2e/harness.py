@@ -89,7 +89,7 @@ class Site:
 class Program:
     """brindle-e2e with a fresh home folder."""
 
-    def __init__(self, binary, display, home=None, extra_env=None):
+    def __init__(self, binary, display, home=None, extra_env=None, args=()):
         self.home = home or tempfile.mkdtemp(prefix="brindle-e2e-")
         env = {
             "PATH": "/usr/bin:/bin",
@@ -110,7 +110,7 @@ class Program:
             env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
         env.update(extra_env or {})
         self.started = time.time()
-        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, env=env, text=True, bufsize=1)
         self.next_id = 0
         self.loaded = False
@@ -184,6 +184,25 @@ class Program:
 
     def remove_home(self):
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def descendants(pid):
+    """Every process started by `pid`, and by those, and so on."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    found, todo = [], list(children.get(pid, []))
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo.extend(children.get(p, []))
+    return found
 
 
 def wait_for(predicate, timeout=8, step=0.1):

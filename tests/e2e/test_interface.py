@@ -79,6 +79,29 @@ def fits():
         const r = e.getBoundingClientRect();
         if (r.width && (r.left < -1 || r.right > w + 1)) return 'sticks out: ' + e.tagName + '.' + e.className + ' ' + (e.textContent || '').slice(0, 30);
       }
+      // A tile's name and domain are drawn as one run of text, centred: no
+      // gaps at the domain's break points ("site12.  example.  org"), the
+      // same width as the text measured on its own, off screen or not.
+      for (const e of document.querySelectorAll('.tile-name, .tile-domain')) {
+        const range = document.createRange();
+        range.selectNodeContents(e);
+        const lines = [...range.getClientRects()].filter((r) => r.width > 0);
+        if (lines.length !== 1) continue;  // wrapped on purpose in a narrow tile
+        const probe = document.createElement('span');
+        const style = getComputedStyle(e);
+        probe.style.cssText = 'position:absolute;visibility:hidden;white-space:nowrap;font:' + style.font +
+                              ';letter-spacing:' + style.letterSpacing;
+        probe.textContent = e.textContent;
+        document.body.append(probe);
+        const alone = probe.getBoundingClientRect().width;
+        probe.remove();
+        const drawn = range.getBoundingClientRect();
+        const tile = e.closest('.tile').getBoundingClientRect();
+        const offCentre = Math.abs((drawn.left + drawn.right) / 2 - (tile.left + tile.right) / 2);
+        if (Math.abs(drawn.width - alone) > 1.5 || offCentre > 2)
+          return `tile text drawn ${drawn.width.toFixed(1)}px wide (alone ${alone.toFixed(1)}px), ` +
+                 `${offCentre.toFixed(1)}px off centre: ${e.textContent}`;
+      }
       return 'fits';""")
 
 
@@ -161,8 +184,9 @@ def _():
     ui("[...document.querySelectorAll('.toolbar .tool')][3].click(); return null;")
     ui_wait("document.querySelector('.tile')")
     state = program.state()
-    expect("home", (state["content"]["uri"], state["content"]["visible"], state["title"]),
-           ("about:blank", False, "Brindle"))
+    # The page and its engine process are gone: no address.
+    expect("home", (state["content"]["uri"] in ("", "about:blank"), state["content"]["visible"], state["title"]),
+           (True, False, "Brindle"))
 
 
 def resize(width, height):
@@ -176,6 +200,10 @@ def _():
     problems = []
     # The link out must be refused again.
     expect("remove", program.call("remove_site", pin=PIN, domain="127.0.0.2"), {"ok": None})
+    # Enough tiles that some start below the fold, with domains that break at
+    # their dots.
+    for n in range(2, 16):
+        program.call("add_site", pin=PIN, name="", address=f"site{n}.example.org")
     for language in ["en", "de", "ar"]:
         program.call("set_language", pin=PIN, language=language)
         for theme in ["light", "dark"]:

@@ -5,10 +5,13 @@ the title follows, nothing is downloaded.
 
 Usage: test_window.py BRINDLE_E2E_BINARY SCREENSHOT_FOLDER DRAG_SOURCE_BINARY"""
 
+import contextlib
 import glob
 import os
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -24,6 +27,30 @@ PIN = "2468"
 other_pages = {"/landing": (200, {}, "<h1>Other</h1>"), "/framed": (200, {}, "framed")}
 OTHER = Site("127.0.0.2", other_pages)
 O = OTHER.origin
+
+def pdf_with_link(target):
+    """A one-page PDF whose line "Hello PDF" is a link to `target`."""
+    text = b"BT /F1 24 Tf 72 700 Td (Hello PDF) Tj ET"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        b" /Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R] >>",
+        b"<< /Length %d >>stream\n" % len(text) + text + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        b"<< /Type /Annot /Subtype /Link /Rect [60 680 400 740] /Border [0 0 0]"
+        b" /A << /S /URI /URI (" + target.encode() + b") >> >>",
+    ]
+    out, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer << /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
 
 saved_pages = {
     "/start": (200, {}, "<title>Start</title><h1>Start</h1><a id=next href='/second'>next</a>"),
@@ -51,10 +78,27 @@ saved_pages = {
         <p><a id=file href='/file.bin' style='font-size:32px'>file</a>
         <form id=form action='{O}/landing'><input id=q name=q></form>
         <div style='height:400px'></div>"""),
+    "/tab": (200, {}, """<h1>Tab</h1><a id=a href='/second'>one</a> <a id=b href='/second'>two</a>
+        <script>addEventListener('keydown', (e) => { if (e.key === 'F6') e.preventDefault(); }, true);</script>"""),
+    "/odd-frames": (200, {}, """<h1>Odd frames</h1>
+        <iframe id=a src='about:blank#x'></iframe><iframe id=t src='tel:123'></iframe>
+        <iframe id=c src='sandpiper://open'></iframe><iframe id=u src='brindle://app/index.html'></iframe>
+        <script>const f = document.createElement('iframe');
+          f.src = URL.createObjectURL(new Blob(['<b>own</b>'], {type: 'text/html'}));
+          document.body.append(f);</script>"""),
+    "/frame-userinfo": (200, {}, f"""<h1>Frames</h1>
+        <iframe src='http://127.0.0.1:8080@127.0.0.2:{OTHER.server.server_port}/framed'></iframe>
+        <iframe src='http://127.0.0.1:pw@127.0.0.2:{OTHER.server.server_port}/framed'></iframe>"""),
+    "/pictures": (200, {}, "<h1>Pictures</h1><a id=out href='/second'><img id=img src='/dot.svg' width=200 height=200></a>"),
+    "/dot.svg": (200, {"Content-Type": "image/svg+xml"}, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='teal'/></svg>"),
+    "/doc.pdf": (200, {"Content-Type": "application/pdf"}, pdf_with_link(f"{O}/landing")),
     "/file.bin": (200, {"Content-Type": "application/octet-stream"}, b"\x00binary"),
     "/attachment": (200, {"Content-Type": "text/plain", "Content-Disposition": "attachment; filename=a.txt"}, "saved?"),
 }
 SAVED = Site("127.0.0.1", saved_pages)
+# The content view at home: its page and the engine process that held it
+# are gone, so it names no address (or about:blank, had it got that far).
+EMPTY = ("", "about:blank")
 S = SAVED.origin
 
 display = Display()
@@ -81,7 +125,11 @@ def open_saved(path):
     program.events()
     expect("open_site", program.call("open_site", url=S + path), {"ok": None})
     wait_for(lambda: content_uri() == S + path and program.state()["title"] == "127.0.0.1 · Brindle")
-    time.sleep(0.3)
+    # A history step the last case set going (a refused page is undone by
+    # going back) may still arrive: wait until the view has stayed put.
+    wait_for(lambda: all(content_uri() == S + path and not time.sleep(0.15) for _ in range(4)), 5)
+    # The address changes before the new document is parsed.
+    wait_for(lambda: program.js_soon("content", "return document.readyState") == "complete", 5)
     program.events()
 
 
@@ -120,6 +168,35 @@ def xdotool(*args):
                    check=True, stdout=subprocess.DEVNULL)
 
 
+def drag(start, end, steps=20):
+    """Presses at `start`, moves in steps to `end` and lets go."""
+    xdotool("mousemove", *start, "sleep", 0.2, "mousedown", 1, "sleep", 0.2)
+    for step in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * step // steps
+        y = start[1] + (end[1] - start[1]) * step // steps
+        xdotool("mousemove", x, y, "sleep", 0.03)
+    xdotool("mouseup", 1)
+
+
+@contextlib.contextmanager
+def other_program(address):
+    """Another program's window at (700, 500), offering `address` for
+    dragging from its middle, (790, 540)."""
+    env = {**os.environ, "DISPLAY": display.name, "GTK_A11Y": "none", "NO_AT_BRIDGE": "1",
+           "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "GSK_RENDERER": "cairo"}
+    source = subprocess.Popen([DRAG_SOURCE, address], env=env, stderr=subprocess.DEVNULL)
+    try:
+        window = wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^drag-source$"], env=env,
+            capture_output=True, text=True).stdout.split()[:1] or None)
+        xdotool("windowmove", "--sync", window[0], 700, 500)
+        time.sleep(0.3)
+        yield
+    finally:
+        source.kill()
+        source.wait()
+
+
 def content_point(element_id):
     """Where an element's centre is on the screen (the window sits at 0,0)."""
     x, y = content_js(f"const r = document.getElementById('{element_id}').getBoundingClientRect();"
@@ -153,10 +230,16 @@ def focus_in_content(element_id):
     """Focuses an element of the page, and keeps at it until the click that
     gave the view the keyboard has reached the page (it would blur it)."""
     def focused():
-        content_js(f"document.getElementById('{element_id}').focus(); return null;")
+        # The address may have changed before the new document is parsed.
+        if not content_js(f"const e = document.getElementById('{element_id}');"
+                          " if (!e) return false; e.focus(); return true;"):
+            return False
         time.sleep(0.3)
         return content_js("return document.activeElement.id") == element_id
-    expect(f"{element_id} focused", wait_for(focused), True)
+    # A sanitizer build on a busy machine may take many seconds to parse.
+    if not wait_for(focused, 30):
+        where = content_js("return [location.href, document.readyState, document.activeElement.tagName]")
+        expect(f"{element_id} focused (page, state, focus: {where}, keyboard in {program.request('focus')})", False, True)
 
 
 def settle_and_collect(seconds=1.5):
@@ -290,6 +373,38 @@ def _():
                    "127.0.0.2", S + "/frame-top")
 
 
+@case("frames: a page's own odd frames and outside frames behind user information stay silent")
+def _():
+    for path in ["/odd-frames", "/frame-userinfo"]:
+        open_saved(path)
+        time.sleep(1.5)
+        expect(f"no blocked ({path})", blocked_events(program.events()), [])
+        expect(f"page stays ({path})", content_uri(), S + path)
+
+
+@case("a PDF of the saved site shows in the engine's viewer")
+def _():
+    open_saved("/doc.pdf")
+    shot = os.path.join(SHOTS, "pdf.png")
+    # The viewer draws a grey margin beside the white page; a refused viewer
+    # frame leaves the whole area white.
+    def drawn():
+        display.screenshot(shot)
+        margin, page = subprocess.run(
+            ["convert", shot, "-format", "%[pixel:p{10,600}] %[pixel:p{500,400}]", "info:"],
+            capture_output=True, text=True).stdout.split()
+        return (margin != page and page in ("white", "srgb(255,255,255)")) or None
+    expect("the PDF is drawn", wait_for(drawn, 10), True)
+    expect("no blocked", blocked_events(program.events()), [])
+    # A link inside the PDF sends the page elsewhere and is judged like any
+    # other.
+    before = len(OTHER.requests)
+    xdotool("mousemove", 240, 232, "click", 1)
+    reports = settle_and_collect(2)
+    expect("after the PDF's link", (reports[:1], content_uri(), OTHER.requests[before:]),
+           (["127.0.0.2"], S + "/doc.pdf", []))
+
+
 @case("other schemes are refused")
 def _():
     for script, report in [("location.href = 'about:blank#top'", "about"),
@@ -309,7 +424,15 @@ def _():
 # One row per way out: the script that tries it in the content view, and the
 # "blocked" report that must follow (None: refused without a report, as for
 # addresses that only a frame can reach). The view must stay where it was.
+P = OTHER.server.server_port
 ESCAPES = [
+    # User information that reads like the saved host and a port, or carries
+    # a password: the host is the other server.
+    ("user information like host and port", f"location.href = 'http://127.0.0.1:8080@127.0.0.2:{P}/landing'", "127.0.0.2"),
+    ("user information with a password", f"location.href = 'http://127.0.0.1:pw@127.0.0.2:{P}/landing'", "127.0.0.2"),
+    ("user information, empty password", f"location.href = 'http://127.0.0.1:@127.0.0.2:{P}/landing'", "127.0.0.2"),
+    ("several @", f"location.href = 'http://127.0.0.1@127.0.0.1:{P}@127.0.0.2:{P}/landing'", "127.0.0.2"),
+    ("a link with user information", f"const a = document.createElement('a'); a.href = 'http://127.0.0.1:{SAVED.server.server_port}@127.0.0.2:{P}/landing'; document.body.append(a); a.click()", "127.0.0.2"),
     ("user information naming the saved host", f"location.href = 'http://127.0.0.1@127.0.0.2:{OTHER.server.server_port}/landing'", "127.0.0.2"),
     # An address ending in a number is read as IPv4, final dot and all.
     ("the other host with a final dot", f"location.href = 'http://127.0.0.2.:{OTHER.server.server_port}/landing'", "127.0.0.2"),
@@ -321,6 +444,10 @@ ESCAPES = [
     ("a javascript: address cannot leave", f"location.href = 'javascript:location.replace(\"{O}/landing\")'", "127.0.0.2"),
     ("a window.open of about:blank#top", "window.open('about:blank#top')", "about"),
     ("a form with target _blank", f"const f = document.createElement('form'); f.action = '{O}/landing'; f.target = '_blank'; document.body.append(f); f.submit()", "127.0.0.2"),
+    ("the page sent to about:blank#top", "location.href = 'about:blank#top'", "about"),
+    # The engine itself keeps pages out of its viewer's scheme.
+    ("the page sent to the engine's PDF viewer", "location.href = 'webkit-pdfjs-viewer://pdfjs/web/viewer.html'", None),
+    ("the page sent to a telephone number", "location.href = 'tel:123'", "tel"),
 ]
 
 
@@ -329,12 +456,17 @@ def _():
     wrong = []
     for name, script, report in ESCAPES:
         open_saved("/links")
+        before = len(OTHER.requests)
         content_js(script + "; return null;")
         events = wait_for(lambda: blocked_events(program.events()) or None, timeout=4) or []
         if content_uri() != S + "/links":
             wrong.append(f"{name}: the view went to {content_uri()}")
         elif report is not None and events[:1] != [report]:
             wrong.append(f"{name}: reports {events}, want [{report!r}]")
+        if program.js_soon("ui", "return location.href") != "brindle://app/index.html":
+            wrong.append(f"{name}: the interface view left our page")
+        if OTHER.requests[before:]:
+            wrong.append(f"{name}: the other server received {OTHER.requests[before:]}")
     expect("escapes", wrong, [])
 
 
@@ -344,67 +476,42 @@ def _():
     rows = [(f"{O}/landing", ["127.0.0.2"], S + "/keys"),
             ("file:///etc/hostname", ["file"], S + "/keys"),
             (S + "/second", [], S + "/second")]
-    env = {**os.environ, "DISPLAY": display.name, "GTK_A11Y": "none", "NO_AT_BRIDGE": "1",
-           "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "GSK_RENDERER": "cairo"}
     wrong = []
     for address, report, ends_on in rows:
         open_saved("/keys")
-        source = subprocess.Popen([DRAG_SOURCE, address], env=env, stderr=subprocess.DEVNULL)
-        try:
-            window = wait_for(lambda: subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^drag-source$"], env=env,
-                capture_output=True, text=True).stdout.split()[:1] or None)
-            xdotool("windowmove", "--sync", window[0], 700, 500)
+        with other_program(address):
             # A drag that never started (the pointer outran a busy machine)
             # leaves no trace and is tried once more; a drop always does.
             for _attempt in range(2):
-                time.sleep(0.3)
-                xdotool("mousemove", 790, 540, "sleep", 0.2, "mousedown", 1, "sleep", 0.2)
-                for step in range(1, 21):  # a drag starts only after the pointer has moved a little
-                    xdotool("mousemove", 790 - step * 20, 540 - step * 10, "sleep", 0.03)
-                xdotool("mouseup", 1)
+                drag((790, 540), (390, 340))
                 reports = settle_and_collect()
                 if reports or content_uri() != S + "/keys":
                     break
-        finally:
-            source.kill()
-            source.wait()
         if (reports[:1], content_uri()) != (report, ends_on):
             wrong.append(f"{address}: reports {reports}, view at {content_uri()}")
     expect("drops", wrong, [])
 
 
-@case("the context menu's link items")
+@case("the context menu offers nothing that opens a window or saves a file")
 def _():
-    # The menu opens on the link with its first item selected:
-    # Open Link, Open Link in New Window, Download Linked File.
-    # Known limit, the last row: the engine fetches the address of Download
-    # Linked File before it asks about the download, which is then refused.
-    # Nothing is saved or shown; that one fetch is all that leaves.
-    rows = [("out", ["Return"], ["127.0.0.2"], []),
-            ("out", ["Down", "Return"], ["127.0.0.2"], []),
-            ("file", ["Down", "Down", "Return"], [], []),
-            ("out", ["Down", "Down", "Return"], [], [("GET", "/landing")])]
+    removed = {"open-link-in-new-window", "download-link-to-disk", "open-image-in-new-window",
+               "download-image-to-disk", "open-video-in-new-window", "open-audio-in-new-window",
+               "download-video-to-disk", "download-audio-to-disk"}
     wrong = []
-    for link, keys, report, may_fetch in rows:
-        before = len(OTHER.requests)
-        open_saved("/keys")
-        open_context_menu(*content_point(link))
-        for key in keys:
-            xdotool("key", key)
-            time.sleep(0.2)
-        reports = settle_and_collect()
-        if (reports[:1], content_uri()) != (report, S + "/keys"):
-            wrong.append(f"{link} {keys}: reports {reports}, view at {content_uri()}")
-        if may_fetch:
-            wait_for(lambda: len(OTHER.requests) > before, 3)
-        fetched = OTHER.requests[before:]
-        if fetched not in ([], may_fetch):
-            wrong.append(f"{link} {keys}: fetched {fetched} from the other server")
-        del OTHER.requests[before:]  # the last case checks the rest
+    for path, element in [("/keys", "out"), ("/pictures", "img")]:
+        open_saved(path)
+        open_context_menu(*content_point(element))
+        items = program.request("menu")
+        xdotool("key", "Escape")
+        time.sleep(0.3)
+        if not items or removed & set(items):
+            wrong.append(f"{element}: {items}")
     expect("menu items", wrong, [])
-    found = [p for p in glob.glob(os.path.join(program.home, "**", "file.bin"), recursive=True)]
-    expect("nothing downloaded", found, [])
+    # Open Link, the first item, goes through the guard like a click.
+    open_saved("/keys")
+    open_context_menu(*content_point("out"))
+    xdotool("key", "Return")
+    expect("Open Link", (settle_and_collect()[:1], content_uri()), (["127.0.0.2"], S + "/keys"))
 
 
 @case("keyboard: links, forms and the engine's own keys")
@@ -436,6 +543,122 @@ def _():
         if (settle_and_collect(0.8), content_uri()) != ([], S + "/keys"):
             wrong.append(f"button {button}: view at {content_uri()}")
     expect("keys", wrong, [])
+
+
+def reload_interface():
+    """Reloads the interface page, so that it shows the sites saved through
+    the bridge since it started, and waits for the new page's tiles."""
+    program.js("ui", "window.beforeReload = true; location.reload(); return null;")
+    expect("interface reloaded", wait_for(lambda: program.js_soon(
+        "ui", "return !window.beforeReload && document.querySelector('.tile') !== null"), 15), True)
+
+
+def keyboard_focus():
+    """Where the keyboard is: the view that holds it and the focused element
+    of that view's page (the interface's by its label, the page's by id)."""
+    holder = program.request("focus")
+    if holder == "ui":
+        return ("ui", program.js("ui", "const a = document.activeElement;"
+                                 " return a.matches(':focus-visible') ? a.getAttribute('aria-label') : 'not visible: ' + a.tagName"))
+    if holder == "content":
+        return ("content", content_js("return document.activeElement.id || document.activeElement.tagName"))
+    return (holder, None)
+
+
+@case("keyboard: Tab, Shift+Tab and F6 go round the strip and the page")
+def _():
+    reload_interface()
+    program.js("ui", "document.querySelector('.tile').click(); return null;")
+    expect("start opened", wait_for(lambda: content_uri() == S + "/start", 30), True)
+    content_js("location.href = '/tab'; return null;")
+    expect("tab opened", wait_for(lambda: content_uri() == S + "/tab"
+                                  and content_js("return document.readyState") == "complete", 30), True)
+    xdotool("mousemove", 600, 600, "click", 1)
+    focus_in_content("a")
+    wrong = []
+    # Each key and where the keyboard must be after it; the page cancels F6
+    # for itself, which must not keep it.
+    for key, where in [("Tab", ("content", "b")), ("Tab", ("ui", "Back")), ("Tab", ("ui", "Forward")),
+                       ("shift+Tab", ("ui", "Back")), ("shift+Tab", ("content", "b")),
+                       ("shift+Tab", ("content", "a")), ("shift+Tab", ("ui", "Sandpiper: protect your phone too")),
+                       ("Tab", ("content", "a")), ("F6", ("ui", "Back")), ("F6", ("content", "a")),
+                       ("Tab", ("content", "b")), ("shift+F6", ("ui", "Back")), ("shift+F6", ("content", "a"))]:
+        xdotool("key", key)
+        got = wait_for(lambda: (lambda f: f if f == where else None)(keyboard_focus()), 3) or keyboard_focus()
+        if got != where:
+            wrong.append(f"{key}: {got}, expected {where}")
+    expect("focus path", wrong, [])
+    # Back on the home screen the interface is the only view: Tab goes round it.
+    program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+    wait_for(lambda: program.state()["interface_full"] and program.js_soon("ui", "return document.querySelector('.tiles .tile') !== null"))
+    program.js("ui", "document.querySelector('.brand a').focus(); return null;")
+    xdotool("key", "Tab")
+    first = wait_for(lambda: program.js_soon(
+        "ui", "return document.activeElement === document.querySelector('button, a[href], input, select')"), 3)
+    expect("round to the first control of home", first, True)
+    xdotool("key", "shift+Tab")
+    last = wait_for(lambda: program.js_soon(
+        "ui", "return document.activeElement === document.querySelector('.brand a')"), 3)
+    expect("and back round to the last", last, True)
+
+
+def closed_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class HangingUp:
+    """Accepts each connection and closes it at once: an empty reply."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.port = self.socket.getsockname()[1]
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def run(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            connection.close()
+
+
+@case("a saved site that cannot be reached: the interface's own card, never the engine's error page")
+def _():
+    hanging = HangingUp()
+    port = SAVED.server.server_port
+    wrong = []
+    reload_interface()
+    for name, address in [("connection refused", f"http://127.0.0.1:{closed_port()}/gone"),
+                          ("TLS to a plain server", f"https://127.0.0.1:{port}/start"),
+                          ("empty reply", f"http://127.0.0.1:{hanging.port}/empty")]:
+        # From the home screen, as a child would: the tile, then a link.
+        wait_for(lambda: program.js_soon("ui", "return document.querySelector('.tile') !== null"))
+        program.js("ui", "document.querySelector('.tile').click(); return null;")
+        wait_for(lambda: content_uri() == S + "/start")
+        time.sleep(0.3)
+        program.events()
+        content_js(f"location.href = {address!r}; return null;")
+        events = wait_for(lambda: [p for n, p in program.events() if n == "unreachable"] or None, 15) or []
+        card = wait_for(lambda: program.js_soon("ui", "return document.querySelector('h1')?.textContent"), 5)
+        text = content_js("return document.documentElement.innerText")
+        state = program.state()
+        got = (events[:1], card, state["interface_full"], any(w in text for w in ["rror", "onnect", "TLS"]))
+        if got != ([{"url": address, "host": "127.0.0.1"}], "This site can't be opened right now", True, False):
+            wrong.append(f"{name}: {got}, page text {text[:80]!r}")
+        if name == "connection refused":
+            display.screenshot(os.path.join(SHOTS, "unreachable.png"))
+        # Home from the card.
+        program.js_soon("ui", "[...document.querySelectorAll('.card button')].find("
+                              "b => b.textContent.includes('Home'))?.click(); return null;")
+        if not wait_for(lambda: content_uri() in EMPTY):
+            wrong.append(f"{name}: Home on the card did not go home")
+    hanging.socket.close()
+    expect("failed loads", wrong, [])
 
 
 @case("the interface page's files are out of the content view's reach")
@@ -505,6 +728,88 @@ def _():
     time.sleep(0.5)
 
 
+@case("back and forward are the engine's own, whatever the page redefines")
+def _():
+    def settled_on(path):
+        """The view shows `path` and its page answers scripts again."""
+        return wait_for(lambda: content_uri() == S + path and
+                        program.js_soon("content", "return document.readyState") == "complete")
+
+    def redefine():
+        # The page's own history and reload lead elsewhere.
+        return program.js_soon("content", f"""
+            history.back = () => {{ location.href = '{O}/landing'; }};
+            history.forward = history.back; location.reload = history.back;
+            window.mine = 1; return true;""")
+
+    open_saved("/start")
+    content_js("document.getElementById('next').click(); return null;")
+    expect("next", settled_on("/second"), True)
+    expect("redefined", wait_for(redefine), True)
+    expect("back", program.call("navigate", action="back"), {"ok": None})
+    expect("went back", settled_on("/start"), True)
+    expect("redefined", wait_for(redefine), True)
+    expect("forward", program.call("navigate", action="forward"), {"ok": None})
+    expect("went forward", settled_on("/second"), True)
+    expect("redefined", wait_for(redefine), True)
+    expect("reload", program.call("navigate", action="reload"), {"ok": None})
+    # A fresh document has lost what the old one set.
+    expect("reloaded", wait_for(lambda: program.js_soon("content", "return window.mine === undefined")), True)
+    expect("stayed", settled_on("/second"), True)
+    expect("no blocked", blocked_events(program.events()), [])
+
+
+def interface_untouched():
+    return (program.js_soon("ui", "return location.href"), blocked_events(program.events()))
+
+
+@case("the interface view shows our page only: links dragged onto the strip, scripts")
+def _():
+    wrong = []
+    # A link of the saved page dragged onto the toolbar strip.
+    for _attempt in range(2):
+        open_saved("/keys")
+        drag(content_point("out"), (500, 28))
+        time.sleep(1.5)
+        if OTHER.requests or program.js_soon("ui", "return location.href") != "brindle://app/index.html":
+            break
+    got = interface_untouched()
+    if got != ("brindle://app/index.html", []):
+        wrong.append(f"dragged onto the strip: {got}")
+    # The page itself cannot be sent elsewhere either, silently.
+    for target in [f"{O}/landing", "file:///etc/hostname", "about:blank", S + "/start"]:
+        program.js_soon("ui", f"location.href = {target!r}; return null;")
+        time.sleep(1)
+        got = interface_untouched()
+        if got != ("brindle://app/index.html", []):
+            wrong.append(f"{target}: {got}")
+    # No context menu on the interface (its Reload or Back would reset it).
+    before = visible_windows()
+    xdotool("mousemove", 200, 28, "click", 3)
+    time.sleep(1)
+    if visible_windows() - before:
+        wrong.append("a context menu opened on the interface")
+        xdotool("key", "Escape")
+    expect("interface", wrong, [])
+
+
+@case("the home screen takes no drops from another program")
+def _():
+    expect("home", program.call("navigate", action="home"), {"ok": None})
+    wait_for(lambda: program.state()["ui"]["height"] == 760)
+    wrong = []
+    for address in [f"{O}/landing", "file:///etc/hostname", "plain words"]:
+        program.events()
+        with other_program(address):
+            drag((790, 540), (400, 300))
+            time.sleep(1.5)
+        got = interface_untouched()
+        if got != ("brindle://app/index.html", []):
+            wrong.append(f"{address}: {got}")
+    expect("drops on the home screen", wrong, [])
+    display.screenshot(os.path.join(SHOTS, "home-after-drops.png"))
+
+
 @case("resizing keeps the layout in logical pixels")
 def _():
     open_saved("/start")
@@ -516,17 +821,17 @@ def _():
     wait_for(lambda: program.state()["ui"]["width"] == 1100)
 
 
-@case("home: about:blank, title Brindle, interface covers the window")
+@case("home: the page and its process gone, title Brindle, interface covers the window")
 def _():
     open_saved("/start")
     expect("home", program.call("navigate", action="home"), {"ok": None})
-    wait_for(lambda: content_uri() == "about:blank")
+    wait_for(lambda: content_uri() in EMPTY)
     # The window places the views at its next frame.
     wait_for(lambda: program.state()["ui"]["height"] == 760)
     state = program.state()
     expect("home state", (state["title"], state["interface_full"], state["content"]["visible"],
-                          state["ui"]["height"], state["content"]["uri"]),
-           ("Brindle", True, False, 760, "about:blank"))
+                          state["ui"]["height"], state["content"]["uri"] in EMPTY),
+           ("Brindle", True, False, 760, True))
 
 
 @case("the server that is not saved was never contacted")
@@ -554,6 +859,32 @@ def _():
     program.call("open_site", url=S + "/start")
     wait_for(lambda: content_js("return location.href") == S + "/start")
     expect("cookie", content_js("return document.cookie"), "kept=yes")
+    program.quit()
+
+
+@case("a page the rule list lets through against the allow rule is undone and reported")
+def _():
+    global program
+    program.remove_home()
+    program = Program(BINARY, display, extra_env={"BRINDLE_E2E_RULES_REFUSE_NOTHING": "1"})
+    interface_ready()
+    program.call("set_first_pin", pin=PIN)
+    program.call("add_site", pin=PIN, name="", address=S + "/start")
+    time.sleep(1)  # the rule list is compiled once the interface is up
+    before = len(OTHER.requests)
+    open_saved("/links")
+    content_js("document.getElementById('out').click(); return null;")
+    events = wait_for(lambda: blocked_events(program.events()) or None) or []
+    expect("blocked", events[:1], ["127.0.0.2"])
+    expect("back on the saved page", wait_for(lambda: content_uri() == S + "/links"), True)
+    time.sleep(0.5)
+    state = program.state()
+    expect("title", state["title"], "127.0.0.1 · Brindle")
+    pages = [p for n, p in program.events() if n == "page" and "127.0.0.2" in p["url"]]
+    expect("no page report names it", pages, [])
+    # The engine was let through on purpose here: the request did leave.
+    expect("it did reach the other server", len(OTHER.requests) > before, True)
+    del OTHER.requests[before:]
     program.quit()
 
 

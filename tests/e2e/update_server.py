@@ -1,11 +1,13 @@
 """An update offer for the end-to-end tests: a test CA and server
 certificate, a minisign key, a small signed package for linux-x86_64, a
-latest.json that offers it, and an HTTPS server for them on 127.0.0.1."""
+latest.json that offers it, and an HTTPS server for them on 127.0.0.1.
+SilentServer takes connections on 127.0.0.1 and never answers."""
 
 import base64
 import io
 import json
 import os
+import socket
 import subprocess
 import sys
 import tarfile
@@ -49,7 +51,9 @@ class UpdateOffer:
                 info = tarfile.TarInfo(name)
                 info.size, info.mode = len(data), mode
                 tar.addfile(info, io.BytesIO(data))
-        run("minisign", "-S", "-W", "-s", sec, "-m", package)
+        # Signed as the release tool signs: the version and the platform.
+        run("minisign", "-S", "-W", "-s", sec, "-m", package,
+            "-t", f"Brindle {version} for linux-x86_64")
         with open(package + ".minisig", "rb") as f:
             signature = base64.b64encode(f.read()).decode()
 
@@ -72,3 +76,29 @@ class UpdateOffer:
     def close(self):
         self.server.kill()
         self.server.wait()
+
+
+class SilentServer:
+    """Accepts connections and never says a word, so a check waits."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(16)
+        self.endpoint = f"https://127.0.0.1:{self.socket.getsockname()[1]}/latest.json"
+        self.connections = []
+
+    def accept(self, timeout):
+        """The next connection, or None when none came in time."""
+        self.socket.settimeout(timeout)
+        try:
+            connection, _ = self.socket.accept()
+        except socket.timeout:
+            return None
+        self.connections.append(connection)
+        return connection
+
+    def close(self):
+        for connection in self.connections:
+            connection.close()
+        self.socket.close()

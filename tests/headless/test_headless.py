@@ -110,7 +110,7 @@ SITE_CASES = [
     ("A" * 50, "fifty.example", {"ok": {"name": "A" * 40, "url": "https://fifty.example/", "domain": "fifty.example"}}),
     ("   ", "spaces.example", {"ok": {"name": "Spaces", "url": "https://spaces.example/", "domain": "spaces.example"}}),
     ("", "b\u00fccher.example",
-     {"ok": {"name": "Xn--bcher-kva", "url": "https://xn--bcher-kva.example/", "domain": "xn--bcher-kva.example"}}),
+     {"ok": {"name": "Bücher", "url": "https://xn--bcher-kva.example/", "domain": "xn--bcher-kva.example"}}),
     ("", " \t\n", {"err": "address_empty"}),
     ("", "http://", {"err": "address_invalid"}),
 ]

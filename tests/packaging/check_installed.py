@@ -7,7 +7,9 @@ they name each other consistently, that the release in the AppStream data is
 the version being built, and that nothing else is installed.
 """
 import configparser
+import gzip
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -43,8 +45,11 @@ with tempfile.TemporaryDirectory(prefix="brindle-install-") as prefix:
         "bin/brindle",
         "lib/brindle/libbrindle-window.so",
         f"share/applications/{APP_ID}.desktop",
+        f"share/xsessions/{APP_ID}.Kiosk.desktop",
         f"share/metainfo/{APP_ID}.metainfo.xml",
         f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+        "share/doc/brindle/copyright",
+        "share/doc/brindle/changelog.gz",
     }
     expected |= {f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES}
     if self_updating:
@@ -88,6 +93,14 @@ with tempfile.TemporaryDirectory(prefix="brindle-install-") as prefix:
         check(d.get("StartupWMClass") == APP_ID,
               f"desktop StartupWMClass is {d.get('StartupWMClass')!r}")
 
+    session_path = os.path.join(prefix, f"share/xsessions/{APP_ID}.Kiosk.desktop")
+    if os.path.exists(session_path):
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(session_path, encoding="utf-8")
+        check(entry["Desktop Entry"].get("Exec") == "brindle --kiosk",
+              f"kiosk session Exec is {entry['Desktop Entry'].get('Exec')!r}")
+
     metainfo_path = os.path.join(prefix, f"share/metainfo/{APP_ID}.metainfo.xml")
     if os.path.exists(metainfo_path):
         component = ET.parse(metainfo_path).getroot()
@@ -102,6 +115,33 @@ with tempfile.TemporaryDirectory(prefix="brindle-install-") as prefix:
               f"the newest release in the metainfo is {newest}, the build is {version}")
         check(all(s.findtext("caption") for s in component.findall("screenshots/screenshot")),
               "a screenshot has no caption")
+        check(component.findtext("project_license") == "GPL-3.0-or-later",
+              f"metainfo project_license is {component.findtext('project_license')!r}")
+        check(component.findtext("metadata_license") == "CC0-1.0",
+              f"metainfo metadata_license is {component.findtext('metadata_license')!r}")
+
+    # The copyright file names the program's licence and every bundled part
+    # with its licence text; the changelog's newest entry is this version.
+    copyright_path = os.path.join(prefix, "share/doc/brindle/copyright")
+    if os.path.exists(copyright_path):
+        text = open(copyright_path, encoding="utf-8").read()
+        check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+              "the copyright file is not in the machine-readable format")
+        stanzas = [dict(re.findall(r"^(\S+): ?(.*)$", p, re.M)) for p in text.split("\n\n")]
+        used = {name for s in stanzas if "Files" in s
+                for name in re.split(r" or | and ", s["License"])}
+        given = {s["License"] for s in stanzas if "Files" not in s and "License" in s}
+        check({"GPL-3.0-or-later", "OFL-1.1"} <= used,
+              f"the copyright file does not cover the program and the typeface: {sorted(used)}")
+        check(used <= given, f"licences without their text or pointer: {sorted(used - given)}")
+        check("SIL OPEN FONT LICENSE Version 1.1" in text, "the copyright file lacks the OFL text")
+        check("/usr/share/common-licenses/GPL-3" in text, "the copyright file does not point to the GPL")
+    changelog_path = os.path.join(prefix, "share/doc/brindle/changelog.gz")
+    if os.path.exists(changelog_path):
+        with gzip.open(changelog_path, "rt", encoding="utf-8") as f:
+            first = f.readline()
+        check(first.startswith(f"brindle ({version}) "),
+              f"the changelog's newest entry is {first.strip()!r}, the build is {version}")
 
 if failures:
     print("\n".join(failures), file=sys.stderr)

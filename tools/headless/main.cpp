@@ -52,10 +52,11 @@ int main(int argc, char** argv) {
     void spawn(std::function<void()> w) override { work.push_back(std::move(w)); }
   } queue;
   brindle::host::RecordingHost window;
-  brindle::host::NavigationGuard guard(shared, window, queue);
+  brindle::host::Layout layout(window);
+  brindle::host::NavigationGuard guard(shared, window, layout, queue);
 
   std::chrono::steady_clock::duration offset{};
-  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}}, [&offset] {
+  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}, nullptr}, [&offset] {
     return std::chrono::steady_clock::now() + offset;
   });
 

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The engine's processes while a child goes from site to site: however many
+different sites are opened from their tiles and left with Home, the program
+keeps one web process for the interface, one for the site on screen and
+none for sites left behind. What the sites stored (cookies, local storage)
+is still there when they are opened again.
+
+Usage: test_processes.py BRINDLE_E2E_BINARY"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Cases, Display, Program, Site, descendants, expect, wait_for  # noqa: E402
+
+BINARY = sys.argv[1]
+PIN = "2468"
+
+PAGE = (200, {}, "<title>Site</title><h1>Site</h1>")
+SERVER = Site("127.0.0.1", {"/": PAGE})
+port = SERVER.server.server_port
+# Separate sites to the engine, all answered by the one server: names under
+# .localhost reach the loopback address.
+SITES = [SERVER.origin] + [f"http://{name}.localhost:{port}" for name in ("ant", "bee", "cat", "dog", "elk")]
+
+display = Display()
+program = Program(BINARY, display)
+case = Cases()
+
+
+def web_processes():
+    count = 0
+    for p in descendants(program.proc.pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                # The name is cut to 15 characters: WebKitWebProces.
+                count += f.read().startswith("WebKitWebProces")
+        except OSError:
+            pass
+    return count
+
+
+def settles_at(count):
+    """The number of web processes once it has stayed at `count` a moment
+    (processes end a little after they are told to), or what it is."""
+    if wait_for(lambda: web_processes() == count and wait_for(lambda: web_processes() != count, 0.5) is False, 10):
+        return count
+    return web_processes()
+
+
+def open_site(index, origin):
+    program.js("ui", f"document.querySelectorAll('.tile')[{index}].click(); return null;")
+    return wait_for(lambda: program.js_soon("content", "return location.origin + document.readyState")
+                    == origin + "complete", 15)
+
+
+def go_home():
+    program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+    return wait_for(lambda: program.js_soon("ui", "return document.querySelector('.tile') !== null"), 10)
+
+
+@case("set-up: six different saved sites")
+def _():
+    program.wait_loaded()
+    wait_for(lambda: program.js_soon("ui", "return location.href") == "brindle://app/index.html", 15)
+    expect("PIN", program.call("set_first_pin", pin=PIN), {"ok": None})
+    for number, origin in enumerate(SITES):
+        expect(origin, "ok" in program.call("add_site", pin=PIN, name=f"Site {number}", address=origin + "/"), True)
+    program.js("ui", "location.reload(); return null;")
+    expect("tiles", wait_for(lambda: program.js_soon(
+        "ui", "return document.querySelectorAll('.tile').length") == len(SITES), 15), True)
+
+
+@case("each site opened and left twice round: one web process for the site on screen, none after Home")
+def _():
+    wrong = []
+    for round_number in range(2):
+        for index, origin in enumerate(SITES):
+            if not open_site(index, origin):
+                wrong.append(f"{origin}: did not open")
+                continue
+            shown = settles_at(2)
+            if shown != 2:
+                wrong.append(f"round {round_number + 1}, {origin} shown: {shown} web processes")
+            if not go_home():
+                wrong.append(f"{origin}: Home did not return")
+            home = settles_at(1)
+            if home != 1:
+                wrong.append(f"round {round_number + 1}, after {origin}: {home} web processes at home")
+    expect("web processes", wrong, [])
+
+
+@case("cookies and local storage outlive the site's process")
+def _():
+    expect("open", open_site(2, SITES[2]), True)
+    program.js("content", "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('kept', '2'); return null;")
+    go_home()
+    expect("the process ended", settles_at(1), 1)
+    expect("open again", open_site(2, SITES[2]), True)
+    expect("kept", program.js("content", "return [document.cookie, localStorage.getItem('kept')]"), ["kept=1", "2"])
+    go_home()
+
+
+program.quit()
+program.remove_home()
+SERVER.close()
+display.close()
+case.finish()
