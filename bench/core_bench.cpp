@@ -1,9 +1,12 @@
 // Costs of the settings file, the PIN check and the state snapshot.
 
+#include <argon2.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "core/commands/command_layer.hpp"
 #include "core/pin/pin_lock.hpp"
@@ -57,6 +60,41 @@ void BM_VerifyPin(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VerifyPin)->Unit(benchmark::kMillisecond);
+
+// The PIN check against a stored hash with the given memory (KiB), passes and
+// lanes: our own parameters first, then the costliest ones a stored hash may
+// still ask for (at the memory, passes, lanes and work caps). The check runs
+// on the event loop, so the costliest must stay well below what a parent
+// would notice.
+void BM_CheckStoredHash(benchmark::State& state) {
+  const auto m = static_cast<std::uint32_t>(state.range(0));
+  const auto t = static_cast<std::uint32_t>(state.range(1));
+  const auto p = static_cast<std::uint32_t>(state.range(2));
+  const std::uint8_t salt[] = "sixteen byte slt";
+  std::string encoded(256, '\0');
+  if (argon2_hash(t, m, p, "1234", 4, salt, 16, nullptr, 32, encoded.data(), encoded.size(),
+                  Argon2_id, ARGON2_VERSION_13) != ARGON2_OK) {
+    state.SkipWithError("argon2_hash failed");
+    return;
+  }
+  encoded.resize(std::char_traits<char>::length(encoded.c_str()));
+  if (!brindle::pin::matches(encoded, "1234")) {
+    state.SkipWithError("beyond the caps");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(brindle::pin::matches(encoded, "1234"));
+}
+BENCHMARK(BM_CheckStoredHash)
+    ->ArgNames({"m", "t", "p"})
+    ->Args({19456, 2, 1})  // ours
+    ->Args({brindle::pin::kMaxMemoryKiB, 2, 1})
+    ->Args({brindle::pin::kMaxMemoryKiB, 2, brindle::pin::kMaxLanes})
+    ->Args({brindle::pin::kMaxWorkKiB / brindle::pin::kMaxPasses, brindle::pin::kMaxPasses, 1})
+    ->Args({brindle::pin::kMaxWorkKiB / brindle::pin::kMaxPasses, brindle::pin::kMaxPasses,
+            brindle::pin::kMaxLanes})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_GetState200Sites(benchmark::State& state) {
   brindle::SharedStore shared;

@@ -13,6 +13,10 @@ set(brindle_data ${PROJECT_SOURCE_DIR}/data)
 
 install(FILES ${brindle_data}/${BRINDLE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# A login session that runs only Brindle, in kiosk mode: the session a
+# parent picks for a child's own account.
+install(FILES ${brindle_data}/${BRINDLE_APP_ID}.Kiosk.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xsessions)
 install(FILES ${brindle_data}/${BRINDLE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -24,6 +28,23 @@ foreach(size IN LISTS BRINDLE_ICON_SIZES)
 endforeach()
 install(FILES ${brindle_data}/icons/${BRINDLE_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# --- Licence and changes ---------------------------------------------------
+#
+# Debian's layout: the machine-readable copyright file (the program's
+# licence and the typeface compiled into the page) and the compressed
+# changelog in share/doc/brindle. The changelog is compressed when the build
+# is configured, so a package build needs no target beyond the program.
+set(brindle_changelog_gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+execute_process(COMMAND gzip -9 -n -c ${brindle_data}/changelog
+                OUTPUT_FILE ${brindle_changelog_gz} RESULT_VARIABLE brindle_gzip_failed)
+if(brindle_gzip_failed)
+  message(FATAL_ERROR "gzip could not compress data/changelog")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${brindle_data}/changelog)
+install(FILES ${brindle_data}/copyright ${brindle_changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brindle)
 
 # --- Debian package ------------------------------------------------------
 #
@@ -54,6 +75,13 @@ if(BRINDLE_MAKER_URL)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINDLE_MAKER_URL}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The page's own typeface covers only Latin; Devanagari, Arabic and Urdu
+# (Nastaliq) come from fonts-noto-core, Japanese and Korean from
+# fonts-noto-cjk, emoji from fonts-noto-color-emoji. Without them those
+# texts, and those languages' names in the language list, show as empty boxes.
+# tests/fonts/cover_texts.mjs reads this line and checks that these fonts
+# cover every text; tools/dev.sh installs the same packages.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -18,7 +18,13 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev argon2 minisign openssl
   xvfb xauth xdotool imagemagick x11-utils chromium
-  desktop-file-utils appstream dpkg-dev clang libclang-rt-14-dev
+  # A window manager for the kiosk window's tests: full screen and closing
+  # as a desktop does them.
+  openbox wmctrl
+  desktop-file-utils appstream dpkg-dev lintian clang libclang-rt-14-dev
+  # The fonts the Debian package recommends: Hindi, Arabic, Urdu, Japanese,
+  # Korean and emoji have no glyphs without them.
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()
@@ -51,7 +57,7 @@ case "$mode" in
     # The fuzz corpora, replayed by the fuzz targets (clang, with
     # AddressSanitizer and UndefinedBehaviorSanitizer).
     bash "$here/tools/fuzz/build-fuzzers.sh" "$build/fuzz" >/dev/null
-    for target in url add_site settings arguments; do
+    for target in url add_site settings arguments rules; do
       "$build/fuzz/${target}_fuzz" -runs=0 "$here/tests/fuzz/corpus/$target" 2>&1 | tail -n 1
     done
 
@@ -62,7 +68,7 @@ case "$mode" in
       -DCMAKE_BUILD_TYPE=Debug -DBRINDLE_WERROR="$werror" >/dev/null
     cmake --build "$asan" -j"$(nproc)"
     (cd "$asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --output-on-failure -j"$(nproc)" -E '^(ui_|packaging_)')
+      ctest --output-on-failure -j"$(nproc)" -E '^(ui_|packaging_|fonts_)')
     ;;
   run)
     exec "$build/host/gtk/brindle"

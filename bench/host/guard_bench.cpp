@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/url/url.hpp"
 #include "host/navigation_guard.hpp"
 #include "host/recording_host.hpp"
 
@@ -23,18 +22,20 @@ void save_two_hundred_sites(brindle::SharedStore& shared) {
 }
 
 // One decision from the address text the engine hands over: an allowed page
-// of the last saved site, or a refused one (the whole list walked and the
-// "blocked" report made and sent).
+// of the last saved site, or a refused one (the whole list walked, then again
+// for the rule list in place, which refuses it in the engine).
 void decide(benchmark::State& state, const std::string& address) {
   brindle::SharedStore shared;
   save_two_hundred_sites(shared);
   brindle::host::RecordingHost host;
   InlineTasks tasks;
-  brindle::host::NavigationGuard guard(shared, host, tasks);
+  brindle::host::Layout layout(host);
+  brindle::host::NavigationGuard guard(shared, host, layout, tasks);
   bool any = false;
   for (auto _ : state) {
-    const auto parsed = brindle::url::parse(address);
-    any ^= guard.on_content_navigation(*parsed);
+    // With the rule list of the same sites in place, as in the program.
+    any ^= guard.on_content_navigation(address, false, &shared.store.data.sites) ==
+           brindle::host::Verdict::use;
     if (host.log.size() > 4096) host.log.clear();  // the stand-in keeps every report
   }
   benchmark::DoNotOptimize(any);

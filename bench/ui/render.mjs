@@ -2,9 +2,9 @@
 // chromium (the program's engine is WebKit; measure there through the host
 // too). A render is the page's own rebuild of the screen plus the style and
 // layout it forces; the goal is under one frame, 16 ms.
-//   node bench/ui/render.mjs [rounds]
+//   BRINDLE_UI_MODULES=build/ui/npm/node_modules \
+//     node --import ./ui/modules.mjs bench/ui/render.mjs [rounds]
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,8 +13,8 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ui = path.resolve(here, '../../ui');
 const rounds = Number(process.argv[2] ?? 60);
-// esbuild comes from the page's own packages (npm ci in ui/).
-const { build } = await import(createRequire(path.join(ui, 'package.json')).resolve('esbuild'));
+// esbuild comes from the page's own packages, found through ui/modules.mjs.
+const { build } = await import('esbuild');
 
 // The real build, with the bench entry beside it under the same policy.
 const dist = mkdtempSync(path.join(os.tmpdir(), 'brindle-ui-bench-'));

@@ -2,10 +2,17 @@
 """Render time of the home and manage screens with 200 saved sites, in the
 real program (WebKit). Each sample is one click that rebuilds the whole
 screen, timed in the page: from the click to the end of the style and layout
-it forces (the render proper), and to the second animation frame after it
-(paint included, but also up to two frame intervals of waiting).
+it forces (the render proper), split into the page's script (building the
+new screen and putting it in place), the style it forces and the layout
+after it; and to the second animation frame after it (paint included, but
+also up to two frame intervals of waiting). The fastest tenth (p10) is
+the figure least disturbed by other work on a shared machine.
 
-Usage: bench/ui/webkit_render.py BUILD_DIR [SAMPLES]"""
+With more build folders (an older build kept aside, say), the programs run
+side by side and take turns sample by sample, and each median is given as a
+ratio of the last build's.
+
+Usage: bench/ui/webkit_render.py BUILD_DIR [SAMPLES] [OTHER_BUILD_DIR...]"""
 
 import json
 import os
@@ -13,59 +20,87 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
 from harness import Display, Program, wait_for  # noqa: E402
 
-BUILD = sys.argv[1]
+BUILDS = [sys.argv[1]] + sys.argv[3:]
 SAMPLES = int(sys.argv[2]) if len(sys.argv) > 2 else 30
 PIN = "2468"
 
-home = tempfile.mkdtemp(prefix="brindle-render-")
-folder = os.path.join(home, ".config", "app.sandpiper.Brindle")
-os.makedirs(folder)
-pin_hash = subprocess.run([os.path.join(BUILD, "bench", "pin-hash-once"), PIN],
-                          capture_output=True, text=True, check=True).stdout.strip()
-sites = [{"name": f"Site {i}", "url": f"https://site{i}.example.org/", "domain": f"site{i}.example.org"}
-         for i in range(200)]
-with open(os.path.join(folder, "brindle.json"), "w") as f:
-    json.dump({"sites": sites, "pin_hash": pin_hash, "language": "en"}, f)
-
+# The click, then a computed style (which brings every element's style up to
+# date and no more), then a layout.
 TIMED_CLICK = """
   const target = document.querySelector(%s);
   const t0 = performance.now();
   target.click();
+  const t1 = performance.now();
+  void getComputedStyle(document.getElementById('app').lastElementChild).color;
+  const t2 = performance.now();
   document.getElementById('app').getBoundingClientRect();
   void document.body.offsetHeight;
-  const t1 = performance.now();
+  const t3 = performance.now();
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  return [t1 - t0, performance.now() - t0];"""
+  return [t3 - t0, t1 - t0, t2 - t1, t3 - t2, performance.now() - t0];"""
+
+
+def start(build, display):
+    home = tempfile.mkdtemp(prefix="brindle-render-")
+    folder = os.path.join(home, ".config", "app.sandpiper.Brindle")
+    os.makedirs(folder)
+    pin_hash = subprocess.run([os.path.join(build, "bench", "pin-hash-once"), PIN],
+                              capture_output=True, text=True, check=True).stdout.strip()
+    sites = [{"name": f"Site {i}", "url": f"https://site{i}.example.org/", "domain": f"site{i}.example.org"}
+             for i in range(200)]
+    with open(os.path.join(folder, "brindle.json"), "w") as f:
+        json.dump({"sites": sites, "pin_hash": pin_hash, "language": "en"}, f)
+    program = Program(os.path.join(build, "tests", "e2e", "brindle-e2e"), display, home=home)
+    program.wait_loaded()
+    wait_for(lambda: program.js_soon("ui", "return document.querySelectorAll('.tile').length === 200"), 15)
+    return program
+
+
+def open_manage(program):
+    program.js("ui", "document.querySelector('.top-actions button:not(.square)').click(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return !!document.getElementById('pin')"))
+    program.js("ui", f"const f = document.getElementById('pin'); f.value = '{PIN}'; f.closest('form').requestSubmit(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return document.querySelectorAll('.site-list > *').length >= 200"), 15)
+
 
 display = Display()
-program = Program(os.path.join(BUILD, "tests", "e2e", "brindle-e2e"), display, home=home)
-program.wait_loaded()
-wait_for(lambda: program.js_soon("ui", "return document.querySelectorAll('.tile').length === 200"), 15)
-
-results = {}
-home_times = [program.js("ui", TIMED_CLICK % json.dumps(".top-actions button.square")) for _ in range(SAMPLES)]
-results["home, 200 tiles"] = home_times
-
-program.js("ui", "document.querySelector('.top-actions button:not(.square)').click(); return null;")
-wait_for(lambda: program.js_soon("ui", "return !!document.getElementById('pin')"))
-program.js("ui", f"const f = document.getElementById('pin'); f.value = '{PIN}'; f.closest('form').requestSubmit(); return null;")
-wait_for(lambda: program.js_soon("ui", "return document.querySelectorAll('.site-list > *').length >= 200"), 15)
-manage_times = [program.js("ui", TIMED_CLICK % json.dumps(".swatch")) for _ in range(SAMPLES)]
-results["manage, 200 rows"] = manage_times
-
-program.quit()
-program.remove_home()
+programs = [start(build, display) for build in BUILDS]
+results = {}  # (screen, build) -> samples
+# The home screen's theme button and the manage screen's first colour swatch
+# each rebuild the whole screen.
+for screen, selector in (("home, 200 tiles", ".top-actions button.square"), ("manage, 200 rows", ".swatch")):
+    if screen.startswith("manage"):
+        for program in programs:
+            open_manage(program)
+    for _ in range(SAMPLES):
+        # Taking turns, so a drift in the machine's speed touches both alike.
+        for i, program in enumerate(programs):
+            time.sleep(0.2)  # the last sample's drawing, in any program, is over
+            results.setdefault((screen, i), []).append(program.js("ui", TIMED_CLICK % json.dumps(selector)))
+for program in programs:
+    program.quit()
+    program.remove_home()
 display.close()
 
-print(f"WebKit, 1100x760, {SAMPLES} renders each, ms")
-print("| screen | render + layout, median | p95 | to the second frame, median |")
-print("|---|---|---|---|")
-for name, samples in results.items():
+
+def median(samples, k):
+    return statistics.median(s[k] for s in samples)
+
+
+print(f"WebKit, 1100x760, {SAMPLES} renders each, medians in ms")
+print("| screen | build | render + layout | p10 | p95 | script | style | layout | to the second frame |")
+print("|---|---|---|---|---|---|---|---|---|")
+for (screen, i), samples in results.items():
     render = sorted(s[0] for s in samples)
-    frame = sorted(s[1] for s in samples)
-    p95 = render[min(len(render) - 1, int(len(render) * 0.95))]
-    print(f"| {name} | {statistics.median(render):.1f} | {p95:.1f} | {statistics.median(frame):.1f} |")
+    p10, p95 = (render[min(len(render) - 1, int(len(render) * q))] for q in (0.1, 0.95))
+    parts = " | ".join(f"{median(samples, k):.1f}" for k in (1, 2, 3))
+    print(f"| {screen} | {BUILDS[i]} | {statistics.median(render):.1f} | {p10:.1f} | {p95:.1f} | {parts} | {median(samples, 4):.1f} |")
+for screen in dict.fromkeys(s for s, _ in results):
+    last = median(results[(screen, len(BUILDS) - 1)], 0)
+    for i in range(len(BUILDS) - 1):
+        print(f"{screen}: {BUILDS[i]} takes {median(results[(screen, i)], 0) / last:.2f} of the time of {BUILDS[-1]}")

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the core's libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer:
+# Builds the libFuzzer targets of the core and of the content rule list with
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer:
 #   tools/fuzz/build-fuzzers.sh [output-dir]      (default: /tmp/brindle-fuzz)
 # Run one, e.g.:
 #   $OUT/add_site_fuzz -max_total_time=600 tests/fuzz/corpus/add_site
@@ -13,14 +13,18 @@ mkdir -p "$OUT"
 FLAGS="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$ROOT"
 CORE="$ROOT/core/url/*.cpp $ROOT/core/text/*.cpp $ROOT/core/store/*.cpp $ROOT/core/pin/*.cpp $ROOT/core/sites/*.cpp $ROOT/core/commands/*.cpp"
 LIBS="$(pkg-config --cflags --libs icu-uc libargon2)"
-for target in url add_site settings arguments; do
+for target in url add_site settings arguments rules; do
   sources="$ROOT/tests/fuzz/${target}_fuzz.cpp"
+  if [ "$target" = rules ]; then
+    # The rule list and its std::regex model of the engine's matcher.
+    sources="$sources $ROOT/host/content_rules.cpp $ROOT/tests/host/rules_model.cpp"
+  fi
   if [ "$target" = url ]; then
     # shellcheck disable=SC2086
-    $CXX $FLAGS $ROOT/core/url/*.cpp "$sources" $(pkg-config --cflags --libs icu-uc) -o "$OUT/${target}_fuzz"
+    $CXX $FLAGS $ROOT/core/url/*.cpp $ROOT/core/text/*.cpp "$sources" $(pkg-config --cflags --libs icu-uc) -o "$OUT/${target}_fuzz"
   else
     # shellcheck disable=SC2086
-    $CXX $FLAGS $CORE "$sources" $LIBS -o "$OUT/${target}_fuzz"
+    $CXX $FLAGS $CORE $sources $LIBS -o "$OUT/${target}_fuzz"
   fi
   echo "built $OUT/${target}_fuzz"
 done

@@ -11,7 +11,7 @@ mkdir -p "$OUT"
 $CXX -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$ROOT" \
-  "$ROOT"/core/url/*.cpp "$ROOT"/tests/fuzz/url_fuzz.cpp \
+  "$ROOT"/core/url/*.cpp "$ROOT"/core/text/*.cpp "$ROOT"/tests/fuzz/url_fuzz.cpp \
   $(pkg-config --cflags --libs icu-uc) \
   -o "$OUT/url_fuzz"
 echo "built $OUT/url_fuzz"

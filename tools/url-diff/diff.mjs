@@ -1,7 +1,8 @@
 // Differential check: our URL parser (through url-parse-lines) against
 // Node's URL, on the conformance data plus a few thousand generated inputs.
 //
-//   node diff.mjs <url-parse-lines> [testdata-dir]   (or BRINDLE_URL_TESTDATA)
+//   node diff.mjs <url-parse-lines> [testdata-dir]   (or BRINDLE_URL_TESTDATA;
+//   by default tests/url/data)
 //
 // For data cases the expected result decides who is wrong: a difference where
 // Node disagrees with the data is Node's. For generated inputs every
@@ -21,7 +22,7 @@ if (!tool) {
   process.exit(2);
 }
 const dataDir = process.env.BRINDLE_URL_TESTDATA || dirArg ||
-  path.join(path.dirname(new URL(import.meta.url).pathname), '../../../shared/testdata/url');
+  path.join(path.dirname(new URL(import.meta.url).pathname), '../../tests/url/data');
 
 // Seeded PRNG (mulberry32) so every run makes the same inputs.
 let seed = 0x5eed1234;
