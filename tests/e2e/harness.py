@@ -108,6 +108,8 @@ class Program:
         # which WebKit believes it runs inside Flatpak and hangs. Tests only.
         if os.geteuid() == 0 or os.environ.get("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"):
             env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+        # Sanitizer settings of the test command reach the program.
+        env.update({k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")})
         env.update(extra_env or {})
         self.started = time.time()
         self.proc = subprocess.Popen([binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,

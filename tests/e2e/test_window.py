@@ -542,6 +542,16 @@ def _():
         xdotool("mousemove", 600, 600, "click", button)
         if (settle_and_collect(0.8), content_uri()) != ([], S + "/keys"):
             wrong.append(f"button {button}: view at {content_uri()}")
+    # GTK's inspector, a debugger of the whole window, opens from neither
+    # view: the page and the strip each hold the keyboard in turn.
+    for x, y in [(600, 600), (600, 28)]:
+        for key in ["ctrl+shift+i", "ctrl+shift+I", "ctrl+shift+d", "ctrl+shift+D"]:
+            before = visible_windows()
+            xdotool("mousemove", x, y, "click", 1, "key", key)
+            time.sleep(0.8)
+            if visible_windows() - before:
+                wrong.append(f"{key} at {x},{y}: a window opened")
+                xdotool("key", "Escape")
     expect("keys", wrong, [])
 
 
