@@ -75,6 +75,19 @@ bool has_render_node() {
 
 }  // namespace
 
+void prefer_software_drawing() {
+  // Without a GPU, OpenGL would be Mesa's software renderer, and loading it
+  // costs start-up time and memory in the program and in every web process
+  // (0.05 s of 0.30 s at start and about 40 MB here). GTK's cairo renderer
+  // puts the two views side by side just as well, and the engine then draws
+  // its pages in software. With a GPU, the toolkit's and the engine's own
+  // choices stay; so does whatever the desktop has set.
+  if (!has_render_node()) {
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+  }
+}
+
 void report_start_failure(const std::string& reason) {
   std::cerr << config::kProductName << " could not start: " << reason << std::endl;
 }
@@ -271,16 +284,7 @@ int App::run(int argc, char** argv) {
   const ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.start) return print_answer(parsed);
   options_ = *parsed.start;
-  // Without a GPU, OpenGL would be Mesa's software renderer, and loading it
-  // costs start-up time and memory in the program and in every web process
-  // (0.05 s of 0.30 s at start and about 40 MB here). GTK's cairo renderer
-  // puts the two views side by side just as well, and the engine then draws
-  // its pages in software. With a GPU, the toolkit's and the engine's own
-  // choices stay; so does whatever the desktop has set.
-  if (!has_render_node()) {
-    g_setenv("GSK_RENDERER", "cairo", FALSE);
-    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
-  }
+  prefer_software_drawing();
   // The window's class and icon match the desktop entry and the installed
   // icon, so the desktop ties the window to its menu entry.
   g_set_prgname(std::string(config::kIdentifier).c_str());

@@ -98,6 +98,9 @@ class App {
   std::filesystem::path restart_program_;
 };
 
+// Before GTK starts: on a machine without a GPU, GTK and the engine draw
+// with cairo rather than load Mesa's software OpenGL.
+void prefer_software_drawing();
 // "Brindle could not start: <reason>" on standard error.
 void report_start_failure(const std::string& reason);
 

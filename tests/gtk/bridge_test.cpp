@@ -1,5 +1,6 @@
 // The bridge in a real web view: who is answered, and how a task's answer
 // comes back.
+#include "host/gtk/app.hpp"
 #include "host/gtk/bridge.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,11 @@ class StandInUpdater : public Updater {
 
 class Bridge : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+  // GTK starts as in the program.
+  static void SetUpTestSuite() {
+    prefer_software_drawing();
+    ASSERT_TRUE(gtk_init_check()) << "no display";
+  }
 
   void SetUp() override {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
