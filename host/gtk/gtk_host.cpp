@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_host.hpp"
 
+#include <utility>
+
 namespace brindle::host::gtk {
 
 namespace {
@@ -9,9 +11,31 @@ gboolean switch_views(GtkWidget*, GVariant* forward, gpointer box) {
   return TRUE;
 }
 
+gboolean swallow_key(GtkWidget*, GVariant*, gpointer) { return TRUE; }
+
+// Keys that no view may act on, each with its modifiers. GTK's inspector
+// (Ctrl+Shift+I, Ctrl+Shift+D) is a debugger that can change any part of the
+// window, the views included; GTK offers it unless the desktop's settings say
+// otherwise. The others reach the text view that each web view keeps inside
+// it to read editing keys: F7 turns its hidden caret on and GTK then aborts
+// the program, Shift+F10 and Menu open its own Cut/Copy/Paste menu, and
+// Ctrl+Period and Ctrl+Semicolon its emoji chooser.
+constexpr std::pair<guint, GdkModifierType> kSwallowedKeys[] = {
+    {GDK_KEY_I, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+    {GDK_KEY_i, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+    {GDK_KEY_D, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+    {GDK_KEY_d, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+    {GDK_KEY_F7, GdkModifierType(0)},
+    {GDK_KEY_F10, GDK_SHIFT_MASK},
+    {GDK_KEY_Menu, GdkModifierType(0)},
+    {GDK_KEY_period, GDK_CONTROL_MASK},
+    {GDK_KEY_semicolon, GDK_CONTROL_MASK},
+};
+
 // F6 and Shift+F6 move the keyboard between the views, as in other browsers.
-// They are caught before either page sees the key, so no page can keep them.
-void add_view_switching(GtkWindow* window, BrindleViewBox* box) {
+// They and the swallowed keys are caught before either view sees the key, so
+// no page can keep them.
+void add_window_keys(GtkWindow* window, BrindleViewBox* box) {
   GtkEventController* keys = gtk_shortcut_controller_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   for (const auto& [modifiers, forward] :
@@ -21,16 +45,11 @@ void add_view_switching(GtkWindow* window, BrindleViewBox* box) {
     gtk_shortcut_set_arguments(shortcut, g_variant_new_boolean(forward));
     gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys), shortcut);
   }
-  // GTK's own inspector (Ctrl+Shift+I, Ctrl+Shift+D) is a debugger that can
-  // change any part of the window, the views included; GTK offers it unless
-  // the desktop's settings say otherwise. No key of the child's opens it.
-  for (const guint key : {GDK_KEY_I, GDK_KEY_i, GDK_KEY_D, GDK_KEY_d}) {
+  for (const auto& [key, modifiers] : kSwallowedKeys) {
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(keys),
-        gtk_shortcut_new(gtk_keyval_trigger_new(key, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)),
-                         gtk_callback_action_new(
-                             +[](GtkWidget*, GVariant*, gpointer) -> gboolean { return TRUE; }, nullptr,
-                             nullptr)));
+        gtk_shortcut_new(gtk_keyval_trigger_new(key, modifiers),
+                         gtk_callback_action_new(swallow_key, nullptr, nullptr)));
   }
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
@@ -96,7 +115,7 @@ void GtkWebHost::create_window(GtkApplication* app, const std::string& title, in
   gtk_widget_set_size_request(GTK_WIDGET(window_), min_width, min_height);
   box_ = BRINDLE_VIEW_BOX(view_box_new());
   gtk_window_set_child(window_, GTK_WIDGET(box_));
-  add_view_switching(window_, box_);
+  add_window_keys(window_, box_);
   view_box_on_focus_enter(box_, start_page);
   // What the desktop prefers, so that "follow the system" can go back to it.
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",

@@ -542,13 +542,18 @@ def _():
         xdotool("mousemove", 600, 600, "click", button)
         if (settle_and_collect(0.8), content_uri()) != ([], S + "/keys"):
             wrong.append(f"button {button}: view at {content_uri()}")
-    # GTK's inspector, a debugger of the whole window, opens from neither
-    # view: the page and the strip each hold the keyboard in turn.
+    # The toolkit's own keys act in neither view, the page and the strip each
+    # holding the keyboard in turn: GTK's inspector (a debugger of the whole
+    # window), and the keys of the text view inside each web view (F7 aborted
+    # the program; the others opened its menu or emoji chooser).
     for x, y in [(600, 600), (600, 28)]:
-        for key in ["ctrl+shift+i", "ctrl+shift+I", "ctrl+shift+d", "ctrl+shift+D"]:
+        for key in ["ctrl+shift+i", "ctrl+shift+I", "ctrl+shift+d", "ctrl+shift+D", "F7", "shift+F10",
+                    "Menu", "ctrl+period", "ctrl+semicolon"]:
             before = visible_windows()
             xdotool("mousemove", x, y, "click", 1, "key", key)
             time.sleep(0.8)
+            if program.proc.poll() is not None:
+                expect(f"{key} at {x},{y}: the program still runs", program.proc.poll(), None)
             if visible_windows() - before:
                 wrong.append(f"{key} at {x},{y}: a window opened")
                 xdotool("key", "Escape")
