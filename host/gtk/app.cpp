@@ -124,6 +124,15 @@ std::string App::restart_after_exit(const std::filesystem::path& program) {
   return "The program is restarting";
 }
 
+// Called from GTK, which nothing may unwind into; a failed layout waits for
+// the next change.
+void App::lay_out_again() noexcept {
+  try {
+    layout_->apply();
+  } catch (...) {
+  }
+}
+
 std::optional<std::string> App::set_up(GtkApplication* app) {
   // 1. Settings, before anything can call a command or judge a navigation.
   const auto folder = settings_folder();
@@ -246,21 +255,9 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
                    this);
 
   // 6. Lay out again on every change of size or scale factor.
-  // Nothing may unwind into GTK; the next change lays out again.
-  view_box_on_resize(gtk_host_->box(), [this] {
-    try {
-      layout_->apply();
-    } catch (...) {
-    }
-  });
+  view_box_on_resize(gtk_host_->box(), [this] { lay_out_again(); });
   g_signal_connect_swapped(gtk_host_->window(), "notify::scale-factor",
-                           G_CALLBACK(+[](App* self) {
-                             try {
-                               self->layout_->apply();
-                             } catch (...) {
-                             }
-                           }),
-                           this);
+                           G_CALLBACK(+[](App* self) { self->lay_out_again(); }), this);
 
   gtk_window_present(gtk_host_->window());
   return std::nullopt;

@@ -71,6 +71,7 @@ class App {
   std::string restart_after_exit(const std::filesystem::path& program);
   // After the event loop: the tasks end before what they use is destroyed.
   void end_tasks();
+  void lay_out_again() noexcept;
   // The set-up step; an error text on failure.
   std::optional<std::string> set_up(GtkApplication* app);
 

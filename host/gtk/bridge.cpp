@@ -1,6 +1,7 @@
 #include "host/gtk/bridge.hpp"
 
 #include "host/gtk/asset_scheme.hpp"
+#include "host/gtk/callback_guard.hpp"
 
 #include <memory>
 
@@ -96,14 +97,11 @@ void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* re
   }
 }
 
+// Connected guarded: nothing may unwind into the engine. A command's call
+// that failed inside is answered by its CallReply as it goes.
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  // Nothing may unwind into the engine. A command's call that failed inside
-  // is answered by its CallReply as it goes.
-  try {
-    handle(static_cast<BridgeContext*>(data), value, reply);
-  } catch (...) {
-  }
+  handle(static_cast<BridgeContext*>(data), value, reply);
   return TRUE;
 }
 
@@ -149,7 +147,7 @@ void install_bridge(WebKitUserContentManager* manager, BridgeContext* context) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler,
                                                                          nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::brindle",
-                   G_CALLBACK(on_message), context);
+                   (guarded<&on_message, TRUE>()), context);
 }
 
 }  // namespace brindle::host::gtk
