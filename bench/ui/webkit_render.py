@@ -6,7 +6,10 @@ it forces (the render proper), split into the page's script (building the
 new screen and putting it in place), the style it forces and the layout
 after it; and to the second animation frame after it (paint included, but
 also up to two frame intervals of waiting). The fastest tenth (p10) is
-the figure least disturbed by other work on a shared machine.
+the figure least disturbed by other work on a shared machine. The home
+screen builds the tiles in view with the screen and the rest a batch per
+frame: the time until all 200 are in place and laid out, and the longest of
+those later tasks with the style and layout it brings, are given too.
 
 With more build folders (an older build kept aside, say), the programs run
 side by side and take turns sample by sample, and each median is given as a
@@ -30,9 +33,26 @@ SAMPLES = int(sys.argv[2]) if len(sys.argv) > 2 else 30
 PIN = "2468"
 
 # The click, then a computed style (which brings every element's style up to
-# date and no more), then a layout.
+# date and no more), then a layout. Tiles beyond the first screenful follow in
+# batches, a task each after a frame: every task the page starts meanwhile is
+# timed with the style and layout it leaves behind, and the longest of them is
+# reported, as is the time until every row or tile is in place and laid out.
 TIMED_CLICK = """
   const target = document.querySelector(%s);
+  const want = %d;
+  const force = () => {
+    void getComputedStyle(document.getElementById('app').lastElementChild).color;
+    document.getElementById('app').getBoundingClientRect();
+    void document.body.offsetHeight;
+  };
+  const realTimeout = window.setTimeout;
+  let longest = 0;
+  window.setTimeout = (callback, ...rest) => realTimeout(() => {
+    const start = performance.now();
+    callback();
+    force();
+    longest = Math.max(longest, performance.now() - start);
+  }, ...rest);
   const t0 = performance.now();
   target.click();
   const t1 = performance.now();
@@ -42,7 +62,13 @@ TIMED_CLICK = """
   void document.body.offsetHeight;
   const t3 = performance.now();
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  return [t3 - t0, t1 - t0, t2 - t1, t3 - t2, performance.now() - t0];"""
+  const t4 = performance.now();
+  const count = () => document.querySelectorAll('.tile, .site-list > *').length;
+  while (count() < want && performance.now() - t0 < 5000) await new Promise((r) => realTimeout(r, 1));
+  force();
+  const t5 = performance.now();
+  window.setTimeout = realTimeout;
+  return [t3 - t0, t1 - t0, t2 - t1, t3 - t2, t4 - t0, t5 - t0, longest];"""
 
 
 def start(build, display):
@@ -81,7 +107,7 @@ for screen, selector in (("home, 200 tiles", ".top-actions button.square"), ("ma
         # Taking turns, so a drift in the machine's speed touches both alike.
         for i, program in enumerate(programs):
             time.sleep(0.2)  # the last sample's drawing, in any program, is over
-            results.setdefault((screen, i), []).append(program.js("ui", TIMED_CLICK % json.dumps(selector)))
+            results.setdefault((screen, i), []).append(program.js("ui", TIMED_CLICK % (json.dumps(selector), 200)))
 for program in programs:
     program.quit()
     program.remove_home()
@@ -93,13 +119,14 @@ def median(samples, k):
 
 
 print(f"WebKit, 1100x760, {SAMPLES} renders each, medians in ms")
-print("| screen | build | render + layout | p10 | p95 | script | style | layout | to the second frame |")
-print("|---|---|---|---|---|---|---|---|---|")
+print("| screen | build | render + layout | p10 | p95 | script | style | layout | to the second frame | all 200 in place | longest later task |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
 for (screen, i), samples in results.items():
     render = sorted(s[0] for s in samples)
     p10, p95 = (render[min(len(render) - 1, int(len(render) * q))] for q in (0.1, 0.95))
-    parts = " | ".join(f"{median(samples, k):.1f}" for k in (1, 2, 3))
-    print(f"| {screen} | {BUILDS[i]} | {statistics.median(render):.1f} | {p10:.1f} | {p95:.1f} | {parts} | {median(samples, 4):.1f} |")
+    parts = " | ".join(f"{median(samples, k):.1f}" for k in (1, 2, 3, 4, 5))
+    longest = max(s[6] for s in samples)
+    print(f"| {screen} | {BUILDS[i]} | {statistics.median(render):.1f} | {p10:.1f} | {p95:.1f} | {parts} | {median(samples, 6):.1f} (max {longest:.1f}) |")
 for screen in dict.fromkeys(s for s, _ in results):
     last = median(results[(screen, len(BUILDS) - 1)], 0)
     for i in range(len(BUILDS) - 1):

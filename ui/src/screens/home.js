@@ -6,7 +6,7 @@ import { icon } from '../icons.js';
 import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
-import { askPin, openSandpiperWithPin, openTile, render, setBanner, showScreen, state } from '../screen-state.js';
+import { askPin, openSandpiperWithPin, openTile, render, setBanner, showScreen, state, whenLeft } from '../screen-state.js';
 import { blanks, brandFooter, breakableDomain, portrait } from './parts.js';
 
 function themeButton() {
@@ -85,6 +85,51 @@ function fillers() {
   return Array.from({ length: 5 }, () => el('span', { class: 'tile-filler', 'aria-hidden': 'true' }));
 }
 
+// The tiles the window can show at once, from the top of the page to the
+// bottom of what is in view now (so that a screen rebuilt while scrolled down
+// keeps its place), counted generously: a tile is at least 170px wide and
+// high with 16px between tiles, and two share a line 140px high with 12px
+// between them on a narrow screen (see the style sheet).
+function tilesInView() {
+  const narrow = window.innerWidth <= 560;
+  const pitch = narrow ? 152 : 186;
+  const columns = narrow ? 2 : Math.ceil(window.innerWidth / pitch);
+  return columns * Math.max(1, Math.ceil((window.scrollY + window.innerHeight) / pitch));
+}
+
+const LATER_BATCH = 60;
+
+// The tiles in view are built with the screen; the rest follow a batch per
+// frame, once the screen is drawn. With 200 sites, building and styling every
+// tile at once held the new screen back by a frame or more, for tiles nobody
+// sees yet. The batches stop when the screen is replaced.
+function tileSection(sites) {
+  const makeTile = tileMaker();
+  let built = Math.min(sites.length, tilesInView());
+  const section = el('section', { class: 'tiles', 'aria-label': tr('homeTitle') }, sites.slice(0, built).map(makeTile), fillers());
+  let frame = 0;
+  let timer = 0;
+  const afterNextFrame = () => {
+    frame = requestAnimationFrame(() => {
+      timer = setTimeout(addBatch, 0);
+    });
+  };
+  const addBatch = () => {
+    const batch = sites.slice(built, built + LATER_BATCH).map(makeTile);
+    built += batch.length;
+    section.querySelector('.tile-filler').before(...batch);
+    if (built < sites.length) afterNextFrame();
+  };
+  if (built < sites.length) {
+    afterNextFrame();
+    whenLeft(() => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    });
+  }
+  return section;
+}
+
 export function homeScreen() {
   const { sites } = state.snapshot;
   return el(
@@ -99,7 +144,7 @@ export function homeScreen() {
     ),
     state.updateBanner && updateBanner(state.updateBanner),
     sites.length > 0
-      ? el('section', { class: 'tiles', 'aria-label': tr('homeTitle') }, sites.map(tileMaker()), fillers())
+      ? tileSection(sites)
       : el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
     brandFooter(openSandpiperWithPin),
   );

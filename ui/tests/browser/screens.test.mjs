@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { calls, pageSuite, text, unlockManage } from '../support/page-suite.mjs';
-import { SITES, withPin } from '../support/fixtures.mjs';
+import { SITES, manySites, withPin } from '../support/fixtures.mjs';
 import { readFileSync } from 'node:fs';
 
 const de = JSON.parse(readFileSync(new URL('../../locales/de.json', import.meta.url), 'utf8'));
@@ -371,6 +371,71 @@ describe('manage', () => {
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-skin')), 'ocean');
     // A skin does not touch the window theme.
     assert.equal((await p.evaluate(() => window.__host.themes)).length, 3);
+    await p.closeAll();
+  });
+});
+
+describe('home with 200 sites', () => {
+  const sites = manySites(200);
+  const names = sites.map((s) => s.name);
+  // The tile names in the page, and whether the fillers come after the last tile.
+  const tiles = (p) =>
+    p.evaluate(() => ({
+      names: [...document.querySelectorAll('.tile-name')].map((n) => n.textContent),
+      fillersLast: [...document.querySelector('.tiles').children].slice(-5).every((c) => c.classList.contains('tile-filler')),
+    }));
+  const allThere = async (p) => {
+    await p.waitForFunction(() => document.querySelectorAll('.tile').length >= 200);
+    await new Promise((r) => setTimeout(r, 200)); // any batch still due would add more
+    assert.deepEqual(await tiles(p), { names, fillersLast: true });
+  };
+
+  test('the tiles in view come with the screen and the rest follow in order, once, however often it is rebuilt', async () => {
+    // A rebuild puts in place at once every tile that reaches into the view.
+    for (const [width, height] of [[360, 800], [1920, 1080]]) {
+      const q = await page(withPin({ state: { sites } }), { width, height });
+      await allThere(q);
+      const first = await q.evaluate(() => {
+        document.querySelector('.top-actions button.square').click();
+        const all = [...document.querySelectorAll('.tile')];
+        return { count: all.length, lastBottom: all.at(-1).getBoundingClientRect().bottom, view: innerHeight };
+      });
+      assert.ok(first.count < 200, `${first.count} tiles built at once at ${width}`);
+      assert.ok(first.lastBottom > first.view, `the tiles built at once fill the view at ${width}`);
+      await allThere(q);
+      await q.closeAll();
+    }
+    const p = await page(withPin({ state: { sites } }), { width: 1100, height: 760 });
+    await allThere(p);
+    // Rebuilt twice before the rest arrived, and left for the PIN screen and
+    // back meanwhile: every tile still comes once and in its place.
+    await p.evaluate(() => {
+      document.querySelector('.top-actions button.square').click();
+      document.querySelector('.top-actions button.square').click();
+    });
+    await allThere(p);
+    await p.evaluate(() => document.querySelector('.top-actions button:not(.square)').click());
+    await p.click('button.secondary');
+    await allThere(p);
+    assert.deepEqual(p.problems, []);
+    await p.closeAll();
+  });
+
+  test('a rebuild while scrolled down keeps the place: the tiles reach past the view at once', async () => {
+    const p = await page(withPin({ state: { sites } }), { width: 1100, height: 760 });
+    await allThere(p);
+    await p.evaluate(() => scrollTo(0, 2000));
+    const before = await p.evaluate(() => Math.round(scrollY));
+    // A theme change rebuilds the screen, as a new update banner does.
+    const after = await p.evaluate(() => {
+      document.querySelector('.top-actions button.square').click();
+      const all = [...document.querySelectorAll('.tile')];
+      return { scrollY: Math.round(scrollY), count: all.length, lastBottom: all.at(-1).getBoundingClientRect().bottom, view: innerHeight };
+    });
+    assert.equal(before, 2000);
+    assert.equal(after.scrollY, before);
+    assert.ok(after.count < 200 && after.lastBottom > after.view, `${after.count} tiles, the last ending at ${after.lastBottom}`);
+    await allThere(p);
     await p.closeAll();
   });
 });
