@@ -73,6 +73,24 @@ bool has_render_node() {
   return found;
 }
 
+// On a machine without a GPU the engine loads Mesa's software OpenGL into
+// the program as well as into each web process, when the first web context
+// is made, only to draw the program's side in software anyway: about 20 MB
+// of the program's memory (most of it LLVM's relocated tables) and a slice of
+// its start-up. An EGL vendor list that names no file keeps it out; the
+// engine then takes the pages' frames in shared memory. The web processes
+// stop without EGL, so the list is withdrawn straight away: they are started
+// later and copy the environment as it is then.
+constexpr const char* kEglVendorFiles = "__EGL_VENDOR_LIBRARY_FILENAMES";
+
+WebKitWebContext* first_web_context() {
+  const bool keep_out = !has_render_node() && g_getenv(kEglVendorFiles) == nullptr;
+  if (keep_out) g_setenv(kEglVendorFiles, "/nonexistent/egl-vendor.json", TRUE);
+  WebKitWebContext* context = webkit_web_context_new();
+  if (keep_out) g_unsetenv(kEglVendorFiles);
+  return context;
+}
+
 }  // namespace
 
 void prefer_software_drawing() {
@@ -191,7 +209,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
 
   // 3. The interface view, on a web context of its own that alone knows our
   // scheme, with the bridge on its own content manager.
-  WebKitWebContext* ui_context = webkit_web_context_new();
+  WebKitWebContext* ui_context = first_web_context();
   register_asset_scheme(ui_context, &interface_view_);
   WebKitUserContentManager* ui_manager = content_manager_with_click_script();
   interface_view_ = new_view(ui_context, session, ui_manager);

@@ -3,7 +3,9 @@
 different sites are opened from their tiles and left with Home, the program
 keeps one web process for the interface, one for the site on screen and
 none for sites left behind. What the sites stored (cookies, local storage)
-is still there when they are opened again.
+is still there when they are opened again. On a machine without a GPU,
+Mesa's software OpenGL stays out of the program's own process, while the web
+processes, which need it, still have it.
 
 Usage: test_processes.py BRINDLE_E2E_BINARY"""
 
@@ -28,16 +30,34 @@ program = Program(BINARY, display)
 case = Cases()
 
 
-def web_processes():
-    count = 0
+def web_process_ids():
+    found = []
     for p in descendants(program.proc.pid):
         try:
             with open(f"/proc/{p}/comm") as f:
                 # The name is cut to 15 characters: WebKitWebProces.
-                count += f.read().startswith("WebKitWebProces")
+                if f.read().startswith("WebKitWebProces"):
+                    found.append(p)
         except OSError:
             pass
-    return count
+    return found
+
+
+def web_processes():
+    return len(web_process_ids())
+
+
+def maps_mesa(pid):
+    """Whether the process has Mesa's OpenGL driver (and its LLVM) loaded."""
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return any("libLLVM" in line or "_dri.so" in line for line in f)
+    except OSError as error:
+        return f"unreadable: {error}"
+
+
+def has_gpu():
+    return os.path.isdir("/dev/dri") and any(n.startswith("renderD") for n in os.listdir("/dev/dri"))
 
 
 def settles_at(count):
@@ -98,6 +118,18 @@ def _():
     expect("the process ended", settles_at(1), 1)
     expect("open again", open_site(2, SITES[2]), True)
     expect("kept", program.js("content", "return [document.cookie, localStorage.getItem('kept')]"), ["kept=1", "2"])
+    go_home()
+
+
+@case("without a GPU: no OpenGL in the program's process; the web processes keep it, and WebGL works")
+def _():
+    if has_gpu():
+        print("  (skipped: this machine has a GPU, and the program uses it)")
+        return
+    expect("open", open_site(0, SITES[0]), True)
+    expect("the program's process", maps_mesa(program.proc.pid), False)
+    expect("the web processes", [maps_mesa(p) for p in web_process_ids()], [True, True])
+    expect("WebGL", program.js("content", "return !!document.createElement('canvas').getContext('webgl')"), True)
     go_home()
 
 
