@@ -89,12 +89,15 @@ function fillers() {
 // bottom of what is in view now (so that a screen rebuilt while scrolled down
 // keeps its place), counted generously: a tile is at least 170px wide and
 // high with 16px between tiles, and two share a line 140px high with 12px
-// between them on a narrow screen (see the style sheet).
+// between them on a narrow screen (see the style sheet). Home from a site is
+// built while this view is still the toolbar's strip, which then grows to the
+// window: so the height counted is the screen's, which no window exceeds.
 function tilesInView() {
   const narrow = window.innerWidth <= 560;
   const pitch = narrow ? 152 : 186;
   const columns = narrow ? 2 : Math.ceil(window.innerWidth / pitch);
-  return columns * Math.max(1, Math.ceil((window.scrollY + window.innerHeight) / pitch));
+  const height = Math.max(window.innerHeight, window.screen?.height ?? 0);
+  return columns * Math.max(1, Math.ceil((window.scrollY + height) / pitch));
 }
 
 const LATER_BATCH = 60;

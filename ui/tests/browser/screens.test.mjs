@@ -405,6 +405,17 @@ describe('home with 200 sites', () => {
       await allThere(q);
       await q.closeAll();
     }
+    // Home from a site is built while the view is still the toolbar's strip;
+    // the tiles built at once fill the screen it then grows to.
+    const strip = await page(withPin({ state: { sites } }), { width: 1100, height: 56, screen: { width: 1100, height: 760 } });
+    await allThere(strip);
+    const fromStrip = await strip.evaluate(() => {
+      document.querySelector('.top-actions button.square').click();
+      const all = [...document.querySelectorAll('.tile')];
+      return { count: all.length, lastBottom: all.at(-1).getBoundingClientRect().bottom };
+    });
+    assert.ok(fromStrip.count < 200 && fromStrip.lastBottom > 760, `${fromStrip.count} tiles, the last ending at ${fromStrip.lastBottom}`);
+    await strip.closeAll();
     const p = await page(withPin({ state: { sites } }), { width: 1100, height: 760 });
     await allThere(p);
     // Rebuilt twice before the rest arrived, and left for the PIN screen and

@@ -36,8 +36,8 @@ export async function startBrowser() {
 // Opens the page in a context of its own (own storage, scheme and size).
 // `config` goes to the fake host: state, pin, fail, update, languages, ...
 // With `clock`, the page's timers run on playwright's clock (page.clock).
-export async function openPage(env, config = {}, { width = 1100, height = 760, colorScheme = 'light', locale = 'en-GB', clock = false } = {}) {
-  const context = await env.browser.newContext({ viewport: { width, height }, colorScheme, locale });
+export async function openPage(env, config = {}, { width = 1100, height = 760, screen, colorScheme = 'light', locale = 'en-GB', clock = false } = {}) {
+  const context = await env.browser.newContext({ viewport: { width, height }, screen, colorScheme, locale });
   const page = await context.newPage();
   if (clock) await page.clock.install();
   const problems = [];
