@@ -584,10 +584,15 @@ def keyboard_focus():
 def _():
     reload_interface()
     program.js("ui", "document.querySelector('.tile').click(); return null;")
-    expect("start opened", wait_for(lambda: content_uri() == S + "/start", 30), True)
+    # The address changes when the load starts; a script run before the page
+    # has loaded runs in the document it replaces, and its move is lost.
+    shown = "return location.pathname + ' ' + document.readyState"
+    expect("start opened", wait_for(lambda: content_uri() == S + "/start"
+                                    and program.js_soon("content", shown) == "/start complete", 30),
+           True)
     content_js("location.href = '/tab'; return null;")
-    expect("tab opened", wait_for(lambda: content_uri() == S + "/tab"
-                                  and content_js("return document.readyState") == "complete", 30), True)
+    if not wait_for(lambda: content_uri() == S + "/tab" and program.js_soon("content", shown) == "/tab complete", 30):
+        expect("tab opened", (content_uri(), program.js_soon("content", shown)), (S + "/tab", "/tab complete"))
     xdotool("mousemove", 600, 600, "click", 1)
     focus_in_content("a")
     wrong = []
