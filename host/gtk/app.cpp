@@ -61,15 +61,19 @@ WebKitWebView* new_view(WebKitWebContext* context, WebKitNetworkSession* session
                                       nullptr));
 }
 
-// A GPU shows itself as a DRM render node.
+// A GPU shows itself as a DRM render node. Looked for once: GTK's drawing
+// and the engine's first context ask in turn, at start-up.
 bool has_render_node() {
-  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (const char* name = g_dir_read_name(dir)) {
-    if (g_str_has_prefix(name, "renderD")) found = true;
-  }
-  g_dir_close(dir);
+  static const bool found = [] {
+    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    if (dir == nullptr) return false;
+    bool any = false;
+    while (const char* name = g_dir_read_name(dir)) {
+      if (g_str_has_prefix(name, "renderD")) any = true;
+    }
+    g_dir_close(dir);
+    return any;
+  }();
   return found;
 }
 
