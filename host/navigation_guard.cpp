@@ -96,6 +96,54 @@ void NavigationGuard::on_content_page_load(std::string_view address, bool finish
   host_.emit_to_interface("page", page_report(*parsed, !finished));
 }
 
+void NavigationGuard::on_content_load_stalled(std::string_view address) {
+  host_.stop_loading(kContentView);
+  const std::optional<url::Url> parsed = url::parse(address);
+  if (!parsed || page_host(*parsed).value_or("").empty()) return;
+  {
+    std::lock_guard hold(shared_.lock);
+    if (!page_may_stay(address, shared_.store.data.sites)) return;
+  }
+  Json report = unreachable_report(*parsed);
+  report["reason"] = "timeout";
+  host_.emit_to_interface("unreachable", report);
+}
+
+DialogRoute NavigationGuard::on_content_dialog(DialogKind kind, std::string_view page_address,
+                                               std::string_view text, std::string_view value) {
+  const DialogRoute route = dialog_route(kind, !layout_.interface_full());
+  if (route != DialogRoute::ask) return route;
+  const std::optional<url::Url> page = url::parse(page_address);
+  const std::string host = page ? page_host(*page).value_or("") : std::string();
+  host_.emit_to_interface("dialog", dialogs_.ask(kind, host, text, value).event);
+  return route;
+}
+
+Answer NavigationGuard::answer_dialog(std::uint64_t id, bool accept,
+                                      const std::optional<std::string>& text) {
+  if (!dialogs_.answer(id)) return Answer::failure(errors::dialog_gone);
+  if (Status failed = host_.close_dialog(kContentView, accept, accept ? text : std::nullopt)) {
+    return Answer::failure(*failed);
+  }
+  return Answer::success();
+}
+
+Answer NavigationGuard::focus_content() {
+  if (Status failed = host_.focus_view(kContentView)) return Answer::failure(*failed);
+  return Answer::success();
+}
+
+// A dialog left open goes with its page, answered "no"; the interface hears
+// that it is gone.
+void NavigationGuard::close_waiting_dialog() {
+  if (const std::optional<std::uint64_t> id = dialogs_.close()) {
+    host_.close_dialog(kContentView, false, std::nullopt);
+    Json closed = Json::object();
+    closed["id"] = *id;
+    host_.emit_to_interface("dialog_closed", closed);
+  }
+}
+
 void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailure cause) {
   FailureReport report;
   std::string refused(address);
@@ -119,6 +167,8 @@ void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailu
 
 Status NavigationGuard::open_in_content(const url::Url& address) {
   if (!host_.has_view(kContentView)) return std::string(kViewNotFound);
+  // A site opened anew starts its count of dialogs in a row again.
+  dialogs_.new_page();
   if (Status failed = host_.navigate(kContentView, address.href())) return failed;
   return layout_.show_interface(false);
 }
@@ -148,11 +198,12 @@ Answer NavigationGuard::navigate(const std::string& action) {
   }
   if (action != "home") return Answer::success();  // unknown actions do nothing
 
+  close_waiting_dialog();
+  dialogs_.new_page();
   if (Status failed = host_.navigate(kContentView, "about:blank")) return Answer::failure(*failed);
-  // The site's engine process goes too: each site left running its own
-  // would add up to hundreds of megabytes in an afternoon. Cookies and
-  // storage live in the network process and stay.
-  if (Status failed = host_.end_page_process(kContentView)) return Answer::failure(*failed);
+  // Nothing of the site stays: not its history, nor a page kept to come
+  // back to. The one engine process stays, empty, for the next tile.
+  if (Status failed = host_.empty_view(kContentView)) return Answer::failure(*failed);
   if (host_.has_window(kWindowLabel)) {
     if (Status failed = host_.set_title(kWindowLabel, std::string(kProductName))) {
       return Answer::failure(*failed);

@@ -3,6 +3,7 @@
 // judged against the saved sites; refusals are reported to the interface with
 // "blocked", loads with "page", and the window title names the site shown.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "host/config.hpp"
 #include "host/layout.hpp"
 #include "host/navigation_verdict.hpp"
+#include "host/page_dialogs.hpp"
 #include "host/web_host.hpp"
 
 namespace brindle::host {
@@ -27,6 +29,12 @@ Json blocked_report(const url::Url& address);
 Json unreachable_report(const url::Url& address);
 // "<host> · Brindle"
 std::string site_title(std::string_view host);
+
+// A page that has not begun to arrive after this long is stopped and the
+// child is told. Long enough for a slow school network to answer a first
+// request (TLS and a cold server included); short enough that a child does
+// not give up on the spinner first.
+inline constexpr std::chrono::seconds kLoadTimeout{15};
 
 class NavigationGuard : public Browser {
  public:
@@ -54,6 +62,15 @@ class NavigationGuard : public Browser {
   // A load of the page itself failed: a refusal is reported with "blocked",
   // a saved site that could not be reached with "unreachable".
   void on_content_load_failed(std::string_view address, LoadFailure cause);
+  // A load of the page itself has not committed within kLoadTimeout: it is
+  // stopped, and a saved site's page is reported "unreachable" with the
+  // reason "timeout".
+  void on_content_load_stalled(std::string_view address);
+  // A dialog of the page at `page_address`: asked of the child through the
+  // "dialog" event while the child is on the page, otherwise answered at
+  // once as the route says.
+  DialogRoute on_content_dialog(DialogKind kind, std::string_view page_address,
+                                std::string_view text, std::string_view value);
 
   Status open_in_content(const url::Url& address);
 
@@ -61,8 +78,13 @@ class NavigationGuard : public Browser {
   Answer open_site(const std::string& address) override;
   Answer navigate(const std::string& action) override;
   Answer show_interface(bool full) override;
+  Answer answer_dialog(std::uint64_t id, bool accept,
+                       const std::optional<std::string>& text) override;
+  Answer focus_content() override;
 
  private:
+  void close_waiting_dialog();
+
   SharedStore& shared_;
   WebHost& host_;
   Layout& layout_;
@@ -72,6 +94,7 @@ class NavigationGuard : public Browser {
   // fails under the address the load began with, which the saved sites
   // allow; this says where the page was really sent.
   std::string left_to_rules_;
+  PageDialogs dialogs_;
 };
 
 // Every download the content view asks for is refused.

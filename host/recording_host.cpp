@@ -82,10 +82,22 @@ Status RecordingHost::undo_load(std::string_view view) {
   return record("undo " + std::string(view));
 }
 
-Status RecordingHost::end_page_process(std::string_view view) {
-  if (Status failed = record("end_process " + std::string(view))) return failed;
-  state[std::string(view)].address.clear();
-  return std::nullopt;
+Status RecordingHost::empty_view(std::string_view view) {
+  return record("empty " + std::string(view));
+}
+
+Status RecordingHost::stop_loading(std::string_view view) {
+  return record("stop " + std::string(view));
+}
+
+Status RecordingHost::close_dialog(std::string_view view, bool accept,
+                                   const std::optional<std::string>& text) {
+  return record("close_dialog " + std::string(view) + (accept ? " yes" : " no") +
+                (text ? " " + *text : ""));
+}
+
+Status RecordingHost::focus_view(std::string_view view) {
+  return record("focus " + std::string(view));
 }
 
 Status RecordingHost::set_title(std::string_view window_label, const std::string& text) {
@@ -103,6 +115,10 @@ Status RecordingHost::set_theme(std::string_view window_label, Theme value) {
   if (Status failed = record("theme " + std::string(window_label) + " " + name)) return failed;
   theme = value;
   return std::nullopt;
+}
+
+Status RecordingHost::set_background(std::string_view window_label, Colour colour) {
+  return record("background " + std::string(window_label) + " " + colour_text(colour));
 }
 
 std::vector<std::string> RecordingHost::take_log() {

@@ -43,10 +43,15 @@ class RecordingHost : public WebHost {
   Status navigate(std::string_view view, const std::string& address) override;
   Status step(std::string_view view, HistoryStep step) override;
   Status undo_load(std::string_view view) override;
-  Status end_page_process(std::string_view view) override;
+  Status empty_view(std::string_view view) override;
+  Status stop_loading(std::string_view view) override;
+  Status close_dialog(std::string_view view, bool accept,
+                      const std::optional<std::string>& text) override;
+  Status focus_view(std::string_view view) override;
   Status set_title(std::string_view window_label, const std::string& text) override;
   Status emit_to_interface(std::string_view event, const Json& payload) override;
   Status set_theme(std::string_view window_label, Theme value) override;
+  Status set_background(std::string_view window_label, Colour colour) override;
 
   // The log since the last call, and cleared.
   std::vector<std::string> take_log();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/commands/answer.hpp"
+#include "host/colour.hpp"
 
 namespace brindle::host {
 
@@ -62,14 +63,24 @@ class WebHost {
   // Stops the load in progress and returns the view to the page before it,
   // or to about:blank when there is none.
   virtual Status undo_load(std::string_view view) = 0;
-  // Ends the engine process that holds the view's page, and with it all the
-  // memory the page took; the view is left empty, with no address, until its
-  // next load.
-  virtual Status end_page_process(std::string_view view) = 0;
+  // Forgets what the view's last site left behind (its history and the
+  // pages kept for it) so that nothing of the site lives on; the engine
+  // process stays, ready for the next site.
+  virtual Status empty_view(std::string_view view) = 0;
+  // Stops the load in progress; the view keeps what it shows.
+  virtual Status stop_loading(std::string_view view) = 0;
+  // Answers and closes the page dialog the view holds: `accept` is OK (or
+  // Leave), `text` an accepted prompt's text. Nothing when none is held.
+  virtual Status close_dialog(std::string_view view, bool accept,
+                              const std::optional<std::string>& text) = 0;
+  // Gives the view the keyboard focus.
+  virtual Status focus_view(std::string_view view) = 0;
   virtual Status set_title(std::string_view window, const std::string& title) = 0;
   // Sends a named event with a JSON payload to the interface view.
   virtual Status emit_to_interface(std::string_view event, const Json& payload) = 0;
   virtual Status set_theme(std::string_view window, Theme theme) = 0;
+  // What both views show before their pages have drawn.
+  virtual Status set_background(std::string_view window, Colour colour) = 0;
 };
 
 // The host's own message when a view is missing.

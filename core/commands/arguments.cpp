@@ -23,6 +23,7 @@ std::string_view wanted(ArgType type) {
     case ArgType::string: return "a string";
     case ArgType::boolean: return "a boolean";
     case ArgType::string_or_null: return "a string or null";
+    case ArgType::whole_number: return "a whole number";
   }
   return "";
 }
@@ -57,6 +58,11 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
       out.values.emplace_back(value.get<std::string>());
     } else if (spec.type == ArgType::boolean && value.is_boolean()) {
       out.values.emplace_back(value.get<bool>());
+    } else if (spec.type == ArgType::whole_number && value.is_number_unsigned()) {
+      out.values.emplace_back(value.get<std::uint64_t>());
+    } else if (spec.type == ArgType::whole_number && value.is_number_integer() &&
+               value.get<std::int64_t>() >= 0) {
+      out.values.emplace_back(static_cast<std::uint64_t>(value.get<std::int64_t>()));
     } else if (spec.type == ArgType::string_or_null && (value.is_string() || value.is_null())) {
       out.values.emplace_back(value.is_null() ? std::optional<std::string>()
                                               : std::optional<std::string>(value.get<std::string>()));

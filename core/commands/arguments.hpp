@@ -2,6 +2,7 @@
 // Decoding of a command's JSON arguments, with the bridge's own texts for a
 // missing key or a value of the wrong type.
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace brindle {
 
-enum class ArgType { string, boolean, string_or_null };
+enum class ArgType { string, boolean, string_or_null, whole_number };
 
 struct ArgSpec {
   std::string_view key;
@@ -21,7 +22,7 @@ struct ArgSpec {
 };
 
 // One decoded argument.
-using ArgValue = std::variant<std::string, bool, std::optional<std::string>>;
+using ArgValue = std::variant<std::string, bool, std::optional<std::string>, std::uint64_t>;
 
 struct DecodedArgs {
   std::vector<ArgValue> values;  // in the order of the specs
@@ -32,6 +33,7 @@ struct DecodedArgs {
   const std::optional<std::string>& optional_text(std::size_t i) const {
     return std::get<std::optional<std::string>>(values[i]);
   }
+  std::uint64_t number(std::size_t i) const { return std::get<std::uint64_t>(values[i]); }
 };
 
 // Decodes `args` in the order of `specs`. Keys that no spec names are

@@ -144,6 +144,17 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
          return services_.browser ? services_.browser->show_interface(a.flag(0))
                                   : unavailable("the browser window");
        }},
+      {"answer_dialog", {{"id", whole_number}, {"accept", boolean}, {"text", string_or_null}}, now,
+       [this](const DecodedArgs& a) {
+         return services_.browser
+                    ? services_.browser->answer_dialog(a.number(0), a.flag(1), a.optional_text(2))
+                    : unavailable("the browser window");
+       }},
+      {"focus_content", {}, now,
+       [this](const DecodedArgs&) {
+         return services_.browser ? services_.browser->focus_content()
+                                  : unavailable("the browser window");
+       }},
       // The system browser goes anywhere, so only a parent may open it.
       {"open_sandpiper", {{"pin", string}}, now,
        [this](const DecodedArgs& a) {

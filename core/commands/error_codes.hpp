@@ -13,5 +13,7 @@ namespace brindle::errors {
 inline constexpr std::string_view not_allowed = "not_allowed";
 inline constexpr std::string_view not_in_list = "not_in_list";
 inline constexpr std::string_view update_failed = "update_failed";
+// No page dialog waits under that id: answered already, or closed by Home.
+inline constexpr std::string_view dialog_gone = "dialog_gone";
 
 }  // namespace brindle::errors

@@ -2,7 +2,10 @@
 // The bodies of the commands that live outside the core: the window, the
 // system browser and the updater. The host and the updater implement these.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "core/commands/answer.hpp"
 
@@ -14,6 +17,12 @@ class Browser {
   virtual Answer open_site(const std::string& url) = 0;
   virtual Answer navigate(const std::string& action) = 0;
   virtual Answer show_interface(bool full) = 0;
+  // The interface's answer to a page dialog it was shown; `text` is the
+  // typed text of an accepted prompt.
+  virtual Answer answer_dialog(std::uint64_t id, bool accept,
+                               const std::optional<std::string>& text) = 0;
+  // Moves the keyboard into the content view.
+  virtual Answer focus_content() = 0;
 };
 
 class UrlOpener {

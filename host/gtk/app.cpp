@@ -54,6 +54,28 @@ WebKitUserContentManager* content_manager_with_click_script() {
   return manager;
 }
 
+// The background the page last painted, kept for the next start so that
+// the window's first frames are in the chosen theme; the desktop's
+// preference until the page has said.
+std::string background_file(const std::string& cache) { return cache + "/background"; }
+
+Colour first_background(const std::string& cache, bool system_prefers_dark) {
+  gchar* text = nullptr;
+  if (g_file_get_contents(background_file(cache).c_str(), &text, nullptr, nullptr)) {
+    const std::optional<Colour> kept = parse_colour(g_strstrip(text));
+    g_free(text);
+    if (kept) return *kept;
+  }
+  return system_prefers_dark ? kDarkBackground : kLightBackground;
+}
+
+void keep_background(const std::string& cache, Colour colour) {
+  // A cache: a write that fails costs one light or dark first frame.
+  g_mkdir_with_parents(cache.c_str(), 0700);
+  const std::string text = colour_text(colour);
+  g_file_set_contents(background_file(cache).c_str(), text.c_str(), -1, nullptr);
+}
+
 WebKitWebView* new_view(WebKitWebContext* context, WebKitNetworkSession* session,
                         WebKitUserContentManager* manager) {
   return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -189,16 +211,24 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
 
   // The engine's data folder keeps cookies and local storage between runs.
   const std::string data_folder = xdg_folder("XDG_DATA_HOME", ".local/share") + "/webkit";
-  const std::string cache = xdg_folder("XDG_CACHE_HOME", ".cache") + "/webkit";
+  const std::string own_cache = xdg_folder("XDG_CACHE_HOME", ".cache");
+  const std::string cache = own_cache + "/webkit";
   WebKitNetworkSession* session = webkit_network_session_new(data_folder.c_str(), cache.c_str());
   // Sign-ins of the child's sites last from one run to the next.
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
                                                (data_folder + "/cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
-  // 2. The window.
+  // 2. The window, in the background the page last painted.
   gtk_host_->create_window(app, std::string(config::kProductName), kWidth, kHeight, kMinWidth,
                            kMinHeight);
+  {
+    gboolean prefers_dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefers_dark,
+                 nullptr);
+    gtk_host_->set_background(kWindowLabel, first_background(own_cache, prefers_dark));
+    gtk_host_->on_background([own_cache](Colour colour) { keep_background(own_cache, colour); });
+  }
   if (options_.kiosk) make_window_kiosk(gtk_host_->window());
   g_signal_connect(gtk_host_->window(), "close-request",
                    G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
@@ -226,15 +256,20 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   // 4. The content view: another context, no bridge, the guard's hooks.
   WebKitWebContext* content_context = webkit_web_context_new();
   WebKitUserContentManager* content_manager = content_manager_with_click_script();
+  WebKitUserScript* forms = form_check_script();
+  webkit_user_content_manager_add_script(content_manager, forms);
+  webkit_user_script_unref(forms);
   WebKitWebView* content_view = new_view(content_context, session, content_manager);
   apply_content_settings(content_view);
   if (options_.kiosk) {
     make_view_kiosk(interface_view_);
     make_view_kiosk(content_view);
   }
-  content_ = std::make_unique<ContentView>(shared_, *guard_, content_manager, cache + "/rules");
+  content_ = std::make_unique<ContentView>(shared_, *guard_, *gtk_host_, content_manager,
+                                           cache + "/rules");
   content_->attach(content_view, session);
   if (hooks_.rules_for) content_->set_rules_for(hooks_.rules_for);
+  if (hooks_.load_timeout) content_->set_load_timeout(*hooks_.load_timeout);
 
   commands_ = std::make_unique<CommandLayer>(
       shared_,
@@ -261,8 +296,9 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   // The content view's rule list is compiled once the interface page is up,
   // so that the page the parent or child sees first does not share the start
   // with it; until the rules are in place the guard cancels refused addresses
-  // itself. The hidden content view loads nothing yet: its web process (a
-  // good third of the program's memory) starts with the first site opened.
+  // itself. Then the hidden content view starts its one web process on an
+  // empty page, so that the first tile opens its site without waiting for
+  // a process to start.
   g_signal_connect(interface_view_, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
                      if (event != WEBKIT_LOAD_FINISHED) return;
@@ -270,6 +306,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
                      g_signal_handlers_disconnect_by_data(view, data);
                      try {
                        self->content_->refresh_rules();
+                       self->host_->navigate(kContentView, "about:blank");
                      } catch (...) {
                        // Nothing may unwind into the engine; the guard still judges.
                      }

@@ -3,6 +3,7 @@
 // "ui" and the content view "content", the bridge and the guard, then the
 // event loop until the window is closed.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ struct AppHooks {
   // Makes the content rule list from the saved sites in place of the
   // program's own, so a test can make the list and the allow rule disagree.
   ContentView::RulesFor rules_for;
+  // How long a page may take to begin to arrive; kLoadTimeout when unset.
+  std::optional<std::chrono::milliseconds> load_timeout;
 };
 
 class App {

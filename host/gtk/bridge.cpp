@@ -87,7 +87,10 @@ void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* re
       break;
     }
     case BridgeMessage::Kind::theme: {
-      const Status failed = bridge->host->set_theme(kWindowLabel, message.theme);
+      Status failed = bridge->host->set_theme(kWindowLabel, message.theme);
+      if (!failed && message.background) {
+        failed = bridge->host->set_background(kWindowLabel, *message.background);
+      }
       send_now(reply, context, failed ? Answer::failure(*failed) : Answer::success());
       break;
     }
@@ -136,6 +139,16 @@ BridgeMessage decode_bridge_message(const std::string& json_text) {
       out.theme = *theme == "dark" ? Theme::dark : Theme::light;
     } else {
       out.error = "theme must be \"light\", \"dark\" or null";
+      return out;
+    }
+    const auto background = message.find("background");
+    if (background != message.end() && !background->is_null()) {
+      out.background = background->is_string() ? parse_colour(background->get<std::string>())
+                                                : std::nullopt;
+      if (!out.background) {
+        out.kind = BridgeMessage::Kind::bad;
+        out.error = "background must be a colour written #rrggbb";
+      }
     }
     return out;
   }

@@ -33,6 +33,7 @@ struct BridgeMessage {
   std::string command;
   Json args;
   Theme theme = Theme::system;
+  std::optional<Colour> background;  // the page's own, when it says
   std::string error;  // for bad messages
 };
 BridgeMessage decode_bridge_message(const std::string& json_text);

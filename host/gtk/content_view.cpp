@@ -6,6 +6,8 @@
 #include "core/sites/page_host.hpp"
 #include "host/gtk/callback_guard.hpp"
 #include "host/content_rules.hpp"
+#include "host/page_dialogs.hpp"
+#include "host/permissions.hpp"
 
 namespace brindle::host::gtk {
 
@@ -47,14 +49,44 @@ MenuItem menu_item(WebKitContextMenuAction action) {
   }
 }
 
+Permission permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return Permission::geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return Permission::notifications;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    return webkit_user_media_permission_is_for_display_device(
+               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
+               ? Permission::screen_capture
+               : Permission::camera_or_microphone;
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return Permission::device_list;
+  if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return Permission::pointer_lock;
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return Permission::clipboard_read;
+  if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return Permission::media_keys;
+  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return Permission::storage_access;
+  return Permission::other;
+}
+
+DialogKind dialog_kind(WebKitScriptDialog* dialog) {
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT: return DialogKind::alert;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: return DialogKind::confirm;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: return DialogKind::prompt;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: return DialogKind::leave;
+  }
+  return DialogKind::alert;
+}
+
 }  // namespace
 
-ContentView::ContentView(SharedStore& shared, NavigationGuard& guard,
+ContentView::ContentView(SharedStore& shared, NavigationGuard& guard, GtkWebHost& window,
                          WebKitUserContentManager* manager, const std::string& filter_folder)
     : shared_(shared),
       guard_(guard),
+      window_(window),
       manager_(manager),
       filter_store_(webkit_user_content_filter_store_new(filter_folder.c_str())) {}
+
+ContentView::~ContentView() { end_load_watch(); }
 
 void ContentView::attach(WebKitWebView* view, WebKitNetworkSession* session) {
   g_signal_connect(view, "decide-policy", guarded_policy<&on_decide_policy>(), this);
@@ -62,6 +94,9 @@ void ContentView::attach(WebKitWebView* view, WebKitNetworkSession* session) {
   g_signal_connect(view, "load-changed", guarded<&on_load_changed>(), this);
   g_signal_connect(view, "load-failed", (guarded<&on_load_failed, TRUE>()), this);
   g_signal_connect(view, "context-menu", (guarded<&on_context_menu, TRUE>()), this);
+  g_signal_connect(view, "script-dialog", (guarded<&on_script_dialog, TRUE>()), this);
+  g_signal_connect(view, "permission-request", (guarded<&on_permission_request, TRUE>()), this);
+  g_signal_connect(view, "authenticate", (guarded<&on_authenticate, TRUE>()), this);
   g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), this);
 }
 
@@ -148,11 +183,13 @@ GtkWidget* ContentView::on_create(WebKitWebView*, WebKitNavigationAction* action
 }
 
 void ContentView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<ContentView*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->watch_load(view);
+  if (event == WEBKIT_LOAD_COMMITTED) self->end_load_watch();
   // When a load starts the view may still name the page it is leaving; the
   // new address is certain once the load commits, so the start is reported
   // then.
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-  auto* self = static_cast<ContentView*>(data);
   if (const char* uri = webkit_web_view_get_uri(view)) {
     self->guard_.on_content_page_load(uri, event == WEBKIT_LOAD_FINISHED);
   }
@@ -175,6 +212,7 @@ static LoadFailure load_failure(const GError* error) {
 gboolean ContentView::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* failing_uri,
                                      GError* error, gpointer data) {
   auto* self = static_cast<ContentView*>(data);
+  self->end_load_watch();
   if (failing_uri != nullptr && error != nullptr) {
     self->guard_.on_content_load_failed(failing_uri, load_failure(error));
   }
@@ -194,6 +232,78 @@ gboolean ContentView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu,
   }
   g_list_free(items);
   return FALSE;  // the rest of the menu is shown
+}
+
+// One timer for the load in progress: a page that has not committed when it
+// fires is stopped and reported. A new load starts the wait again.
+void ContentView::watch_load(WebKitWebView* view) {
+  end_load_watch();
+  struct Watch {
+    ContentView* self;
+    WebKitWebView* view;
+  };
+  load_watch_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(load_timeout_.count()),
+      +[](gpointer data) -> gboolean {
+        auto* watch = static_cast<Watch*>(data);
+        watch->self->load_watch_ = 0;
+        const char* uri = webkit_web_view_get_uri(watch->view);
+        try {
+          watch->self->guard_.on_content_load_stalled(uri != nullptr ? uri : "");
+        } catch (...) {
+          // Nothing may unwind into GLib; the next load is watched anew.
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new Watch{this, view}, +[](gpointer data) { delete static_cast<Watch*>(data); });
+}
+
+void ContentView::end_load_watch() {
+  if (load_watch_ != 0) g_source_remove(std::exchange(load_watch_, 0));
+}
+
+gboolean ContentView::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                       gpointer data) {
+  auto* self = static_cast<ContentView*>(data);
+  const DialogKind kind = dialog_kind(dialog);
+  const char* uri = webkit_web_view_get_uri(view);
+  const char* message = webkit_script_dialog_get_message(dialog);
+  const char* value =
+      kind == DialogKind::prompt ? webkit_script_dialog_prompt_get_default_text(dialog) : nullptr;
+  switch (self->guard_.on_content_dialog(kind, uri != nullptr ? uri : "",
+                                         message != nullptr ? message : "",
+                                         value != nullptr ? value : "")) {
+    case DialogRoute::ask:
+      self->window_.hold_dialog(kContentView, dialog);
+      break;
+    case DialogRoute::answer_no:
+    case DialogRoute::let_leave: {
+      const bool leave = kind == DialogKind::leave;
+      if (kind == DialogKind::confirm || leave) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, leave);
+      }
+      break;  // closed as the handler returns, unanswered prompts with null
+    }
+  }
+  return TRUE;  // the engine draws nothing of its own
+}
+
+gboolean ContentView::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                            gpointer) {
+  if (permission_granted(permission_kind(request))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean ContentView::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                      gpointer) {
+  // No sign-in box of the engine's: the page the server sends with its
+  // refusal is shown instead. Sites a child uses sign in with forms.
+  webkit_authentication_request_cancel(request);
+  return TRUE;
 }
 
 void ContentView::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
@@ -222,16 +332,44 @@ WebKitUserScript* link_click_script() {
                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
 }
 
+WebKitUserScript* form_check_script() {
+  static const char* const kSource = R"JS(
+(() => {
+  let first = true;
+  document.addEventListener('invalid', (event) => {
+    event.preventDefault();
+    if (!first) return;
+    first = false;
+    setTimeout(() => { first = true; }, 0);
+    const field = event.target;
+    if (field instanceof HTMLElement) field.focus();
+  }, true);
+})();
+)JS";
+  return webkit_user_script_new_for_world(kSource, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                          "brindle-forms", nullptr, nullptr);
+}
+
 void apply_content_settings(WebKitWebView* view) {
   // Engine features the content view goes without:
   // - LinkPreconnect opens connections to a link's host, refused or not,
   //   before anything is decided.
   // - ProcessSwapOnCrossSiteNavigation starts a web process for each site
   //   and keeps the old ones alive, suspended or cached, after the view has
-  //   moved on: twenty sites left twenty processes. With one process the
-  //   view's memory can be given back at Home (end_page_process).
-  static constexpr const char* kOff[] = {"LinkPreconnect", "ProcessSwapOnCrossSiteNavigation"};
+  //   moved on: twenty sites left twenty processes. One process serves
+  //   every site, emptied at Home and ready for the next tile.
+  // - Service and shared workers outlive the page that started them, in
+  //   processes of their own: a site would go on running and fetching after
+  //   Home. Sites work without them (they are an addition to a page).
+  // - The screen wake lock keeps the screen on for any site that asks,
+  //   without a question.
+  static constexpr const char* kOff[] = {"LinkPreconnect", "ProcessSwapOnCrossSiteNavigation",
+                                         "ServiceWorkers", "SharedWorker", "ScreenWakeLockAPI"};
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // A page left is not kept to come back to: nothing of it runs on, and
+  // the one process does not fill with the sites of an afternoon.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);

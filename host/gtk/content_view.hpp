@@ -3,23 +3,28 @@
 // navigation guard's calls and carries out its answers (see
 // navigation_verdict.hpp for what is decided and why); keeps the content rule
 // list in step with the saved sites; takes the items that open windows or
-// save files out of the context menu; cancels downloads.
+// save files out of the context menu; cancels downloads; hands a page's
+// dialogs to the guard, refuses its permission requests and sign-in boxes,
+// and stops a load that does not answer.
 
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/store/store.hpp"
+#include "host/gtk/gtk_host.hpp"
 #include "host/navigation_guard.hpp"
 
 namespace brindle::host::gtk {
 
 class ContentView {
  public:
-  ContentView(SharedStore& shared, NavigationGuard& guard, WebKitUserContentManager* manager,
-              const std::string& filter_folder);
+  ContentView(SharedStore& shared, NavigationGuard& guard, GtkWebHost& window,
+              WebKitUserContentManager* manager, const std::string& filter_folder);
+  ~ContentView();
   ContentView(const ContentView&) = delete;
   ContentView& operator=(const ContentView&) = delete;
 
@@ -33,6 +38,8 @@ class ContentView {
   // in a list of its own.
   using RulesFor = std::function<std::string(const std::vector<Site>&)>;
   void set_rules_for(RulesFor rules_for) { rules_for_ = std::move(rules_for); }
+  // A test binary may wait less than kLoadTimeout.
+  void set_load_timeout(std::chrono::milliseconds wait) { load_timeout_ = wait; }
 
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -44,9 +51,15 @@ class ContentView {
                                   gpointer);
   static void on_download_started(WebKitNetworkSession*, WebKitDownload*, gpointer);
   static void on_rules_saved(GObject*, GAsyncResult*, gpointer);
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer);
+  static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
+  void watch_load(WebKitWebView* view);
+  void end_load_watch();
 
   SharedStore& shared_;
   NavigationGuard& guard_;
+  GtkWebHost& window_;
   WebKitUserContentManager* manager_;
   WebKitUserContentFilterStore* filter_store_;
   // The saved sites that the rules in place were made from; nothing until
@@ -54,11 +67,18 @@ class ContentView {
   std::optional<std::vector<Site>> rules_sites_;
   unsigned rules_generation_ = 0;
   RulesFor rules_for_;
+  std::chrono::milliseconds load_timeout_ = kLoadTimeout;
+  guint load_watch_ = 0;  // the timer of the load in progress, if any
 };
 
 // A script for every frame of both views: a left click on a link that would
 // open a new window (target "_blank", or Ctrl or Shift held) opens nothing.
 WebKitUserScript* link_click_script();
+
+// A script for every frame of the content view, in a world of its own: a
+// form that does not pass its own checks shows no engine bubble (English
+// whatever the child's language); the first field to mend takes the focus.
+WebKitUserScript* form_check_script();
 
 // Turns off the engine's link preconnect, which would open connections to
 // hosts of links that the guard refuses.

@@ -102,6 +102,16 @@ void start_page(GtkWidget* view, FocusEntry entry) {
 GtkWebHost::GtkWebHost() = default;
 
 GtkWebHost::~GtkWebHost() {
+  for (auto& [label, p] : views_) {
+    if (p.hide_timer != 0) g_source_remove(p.hide_timer);
+    if (p.dialog != nullptr) webkit_script_dialog_unref(p.dialog);
+    if (p.empty_session != nullptr) webkit_web_view_session_state_unref(p.empty_session);
+  }
+  if (background_css_ != nullptr) {
+    gtk_style_context_remove_provider_for_display(gdk_display_get_default(),
+                                                  GTK_STYLE_PROVIDER(background_css_));
+    g_object_unref(background_css_);
+  }
   if (window_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
 }
 
@@ -125,7 +135,12 @@ void GtkWebHost::create_window(GtkApplication* app, const std::string& title, in
 void GtkWebHost::add_view(const std::string& label, WebKitWebView* view, Point at, Size size) {
   view_box_add(box_, GTK_WIDGET(view));
   Placed& p = views_[label];
-  p = {view, at, size};
+  p = {view, at, size, webkit_web_view_get_session_state(view), nullptr};
+  if (background_) {
+    const GdkRGBA rgba{background_->red / 255.0f, background_->green / 255.0f,
+                       background_->blue / 255.0f, 1.0f};
+    webkit_web_view_set_background_color(view, &rgba);
+  }
   place(p);
 }
 
@@ -180,10 +195,47 @@ Status GtkWebHost::set_view_size(std::string_view view, Size size) {
   return std::nullopt;
 }
 
+// A view shows the last frame it drew when it is shown again: for the
+// content view after Home, a frame of the site the child left. So a view
+// that is hidden first stops being drawn and stays in the window a moment
+// longer, long enough for its engine to draw the page it goes on to
+// (about:blank at Home); only then is it hidden from the engine too.
+constexpr guint kHideAfterMs = 400;
+
 Status GtkWebHost::set_view_visible(std::string_view view, bool visible) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
-  gtk_widget_set_visible(GTK_WIDGET(p->view), visible);
+  GtkWidget* widget = GTK_WIDGET(p->view);
+  if (p->hide_timer != 0) g_source_remove(std::exchange(p->hide_timer, 0));
+  if (visible) {
+    gtk_widget_set_visible(widget, TRUE);
+    view_box_set_drawn(box_, widget, true);
+    return std::nullopt;
+  }
+  if (!gtk_widget_get_visible(widget)) return std::nullopt;
+  view_box_set_drawn(box_, widget, false);
+  // The keyboard leaves with it, to the view that stays.
+  if (gtk_widget_has_focus(widget) || gtk_widget_get_focus_child(widget) != nullptr) {
+    for (auto& [label, other] : views_) {
+      if (other.view != p->view && view_box_drawn(box_, GTK_WIDGET(other.view))) {
+        gtk_widget_grab_focus(GTK_WIDGET(other.view));
+        break;
+      }
+    }
+  }
+  struct Hide {
+    GtkWidget* widget;
+    guint* timer;
+  };
+  p->hide_timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kHideAfterMs,
+      +[](gpointer data) -> gboolean {
+        auto* hide = static_cast<Hide*>(data);
+        *hide->timer = 0;
+        gtk_widget_set_visible(hide->widget, FALSE);
+        return G_SOURCE_REMOVE;
+      },
+      new Hide{widget, &p->hide_timer}, +[](gpointer data) { delete static_cast<Hide*>(data); });
   return std::nullopt;
 }
 
@@ -211,10 +263,55 @@ Status GtkWebHost::step(std::string_view view, HistoryStep step) {
   return std::nullopt;
 }
 
-Status GtkWebHost::end_page_process(std::string_view view) {
+Status GtkWebHost::empty_view(std::string_view view) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
-  webkit_web_view_terminate_web_process(p->view);
+  // Back and Forward lead nowhere from the next site's first page.
+  webkit_web_view_restore_session_state(p->view, p->empty_session);
+  return std::nullopt;
+}
+
+Status GtkWebHost::stop_loading(std::string_view view) {
+  Placed* p = find(view);
+  if (p == nullptr) return std::string(kViewNotFound);
+  webkit_web_view_stop_loading(p->view);
+  return std::nullopt;
+}
+
+void GtkWebHost::hold_dialog(std::string_view label, WebKitScriptDialog* dialog) {
+  Placed* p = find(label);
+  if (p == nullptr) return;  // closed as the handler returns
+  if (p->dialog != nullptr) close_dialog(label, false, std::nullopt);
+  p->dialog = webkit_script_dialog_ref(dialog);
+}
+
+Status GtkWebHost::close_dialog(std::string_view view, bool accept,
+                                const std::optional<std::string>& text) {
+  Placed* p = find(view);
+  if (p == nullptr) return std::string(kViewNotFound);
+  WebKitScriptDialog* dialog = std::exchange(p->dialog, nullptr);
+  if (dialog == nullptr) return std::nullopt;
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, accept);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      // Not set, the prompt answers null, as a cancelled one does.
+      if (accept) webkit_script_dialog_prompt_set_text(dialog, text.value_or("").c_str());
+      break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      break;
+  }
+  webkit_script_dialog_close(dialog);
+  webkit_script_dialog_unref(dialog);
+  return std::nullopt;
+}
+
+Status GtkWebHost::focus_view(std::string_view view) {
+  Placed* p = find(view);
+  if (p == nullptr) return std::string(kViewNotFound);
+  gtk_widget_grab_focus(GTK_WIDGET(p->view));
   return std::nullopt;
 }
 
@@ -258,6 +355,27 @@ Status GtkWebHost::set_theme(std::string_view window, Theme theme) {
   if (!has_window(window)) return std::string("window not found");
   const gboolean dark = theme == Theme::system ? system_prefers_dark_ : theme == Theme::dark;
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+  return std::nullopt;
+}
+
+Status GtkWebHost::set_background(std::string_view window, Colour colour) {
+  if (!has_window(window)) return std::string("window not found");
+  if (background_ == colour) return std::nullopt;
+  background_ = colour;
+  // Before a page draws, each view shows this; around and between the views
+  // the window does.
+  const GdkRGBA rgba{colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f, 1.0f};
+  for (auto& [label, p] : views_) webkit_web_view_set_background_color(p.view, &rgba);
+  if (background_css_ == nullptr) {
+    background_css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(),
+                                               GTK_STYLE_PROVIDER(background_css_),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_add_css_class(GTK_WIDGET(window_), "brindle-window");
+  }
+  const std::string css = "window.brindle-window { background: " + colour_text(colour) + "; }";
+  gtk_css_provider_load_from_data(background_css_, css.c_str(), -1);
+  if (background_told_) background_told_(colour);
   return std::nullopt;
 }
 

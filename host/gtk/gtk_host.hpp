@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,6 +30,12 @@ class GtkWebHost : public WebHost {
   GtkWindow* window() const { return window_; }
   BrindleViewBox* box() const { return box_; }
   WebKitWebView* view(std::string_view label) const;
+  // Keeps a page dialog of the view open until close_dialog answers it; a
+  // dialog held before is answered "no" first.
+  void hold_dialog(std::string_view label, WebKitScriptDialog* dialog);
+  // Told each time the background changes, so it can be kept for the next
+  // start.
+  void on_background(std::function<void(Colour)> told) { background_told_ = std::move(told); }
 
   bool has_window(std::string_view window) override;
   bool has_view(std::string_view view) override;
@@ -39,16 +46,25 @@ class GtkWebHost : public WebHost {
   Status navigate(std::string_view view, const std::string& address) override;
   Status step(std::string_view view, HistoryStep step) override;
   Status undo_load(std::string_view view) override;
-  Status end_page_process(std::string_view view) override;
+  Status empty_view(std::string_view view) override;
+  Status stop_loading(std::string_view view) override;
+  Status close_dialog(std::string_view view, bool accept,
+                      const std::optional<std::string>& text) override;
+  Status focus_view(std::string_view view) override;
   Status set_title(std::string_view window, const std::string& title) override;
   Status emit_to_interface(std::string_view event, const Json& payload) override;
   Status set_theme(std::string_view window, Theme theme) override;
+  Status set_background(std::string_view window, Colour colour) override;
 
  private:
   struct Placed {
     WebKitWebView* view = nullptr;
     Point at;
     Size size;
+    // The view's session as it was before its first load: no history.
+    WebKitWebViewSessionState* empty_session = nullptr;
+    WebKitScriptDialog* dialog = nullptr;
+    guint hide_timer = 0;  // a hidden view's last moments in the window
   };
   Placed* find(std::string_view label);
   void place(Placed& p);
@@ -57,6 +73,9 @@ class GtkWebHost : public WebHost {
   BrindleViewBox* box_ = nullptr;
   std::map<std::string, Placed, std::less<>> views_;
   gboolean system_prefers_dark_ = FALSE;
+  GtkCssProvider* background_css_ = nullptr;
+  std::optional<Colour> background_;
+  std::function<void(Colour)> background_told_;
 };
 
 }  // namespace brindle::host::gtk

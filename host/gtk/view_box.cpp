@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "host/focus_order.hpp"
@@ -17,6 +18,7 @@ struct Rect {
 
 struct BoxState {
   std::map<GtkWidget*, Rect> rects;
+  std::set<GtkWidget*> undrawn;  // laid out and at work, but not shown
   std::function<void()> on_resize;
   std::function<void(GtkWidget*, FocusEntry)> on_focus_enter;
   int width = -1, height = -1;
@@ -70,7 +72,9 @@ static gboolean move_focus(BrindleViewBox* box, GtkDirectionType direction, bool
        child = gtk_widget_get_next_sibling(child)) {
     const Rect r = box->state->rects[child];
     children.push_back(child);
-    places.push_back({gtk_widget_get_visible(child) && r.width > 0 && r.height > 0, r.x, r.y});
+    places.push_back({gtk_widget_get_visible(child) && !box->state->undrawn.contains(child) &&
+                          r.width > 0 && r.height > 0,
+                      r.x, r.y});
   }
   std::optional<std::size_t> from;
   if (GtkWidget* holder = gtk_widget_get_focus_child(widget)) {
@@ -104,6 +108,14 @@ static gboolean brindle_view_box_focus(GtkWidget* widget, GtkDirectionType direc
   return move_focus(BRINDLE_VIEW_BOX(widget), direction, true);
 }
 
+static void brindle_view_box_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+  const BoxState& s = *BRINDLE_VIEW_BOX(widget)->state;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (!s.undrawn.contains(child)) gtk_widget_snapshot_child(widget, child, snapshot);
+  }
+}
+
 static void brindle_view_box_dispose(GObject* object) {
   GtkWidget* widget = GTK_WIDGET(object);
   while (GtkWidget* child = gtk_widget_get_first_child(widget)) gtk_widget_unparent(child);
@@ -123,6 +135,7 @@ static void brindle_view_box_class_init(BrindleViewBoxClass* klass) {
   widget_class->measure = brindle_view_box_measure;
   widget_class->size_allocate = brindle_view_box_size_allocate;
   widget_class->focus = brindle_view_box_focus;
+  widget_class->snapshot = brindle_view_box_snapshot;
 }
 
 static void brindle_view_box_init(BrindleViewBox* box) { box->state = new BoxState(); }
@@ -141,6 +154,19 @@ void view_box_place(BrindleViewBox* box, GtkWidget* child, double x, double y, d
   box->state->rects[child] = {x, y, width, height};
   // Inside an allocation the children are placed right after the layout.
   if (!box->state->allocating) gtk_widget_queue_allocate(GTK_WIDGET(box));
+}
+
+void view_box_set_drawn(BrindleViewBox* box, GtkWidget* child, bool drawn) {
+  if (drawn) {
+    box->state->undrawn.erase(child);
+  } else {
+    box->state->undrawn.insert(child);
+  }
+  gtk_widget_queue_draw(GTK_WIDGET(box));
+}
+
+bool view_box_drawn(BrindleViewBox* box, GtkWidget* child) {
+  return gtk_widget_get_visible(child) && !box->state->undrawn.contains(child);
 }
 
 void view_box_on_resize(BrindleViewBox* box, std::function<void()> on_resize) {

@@ -18,6 +18,11 @@ GtkWidget* view_box_new();
 void view_box_add(BrindleViewBox* box, GtkWidget* child);
 void view_box_place(BrindleViewBox* box, GtkWidget* child, double x, double y, double width,
                     double height);
+// A child that is not drawn stays laid out and at work (a web view goes on
+// drawing its page for itself) but shows nothing and takes no focus.
+void view_box_set_drawn(BrindleViewBox* box, GtkWidget* child, bool drawn);
+// Visible and drawn.
+bool view_box_drawn(BrindleViewBox* box, GtkWidget* child);
 // Called with the new size whenever the box's size changes, before its
 // children are placed; the layout runs there.
 void view_box_on_resize(BrindleViewBox* box, std::function<void()> on_resize);

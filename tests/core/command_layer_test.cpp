@@ -103,6 +103,10 @@ TEST_F(CommandLayerTest, BadArgumentsGetTheBridgeTextAndChangeNothing) {
       {"set_language", {{"pin", "0000"}, {"language", 7}}},
       {"show_interface", {{"full", "true"}}},
       {"add_site", {{"pin", "0000"}, {"name", nullptr}, {"address", "a.example"}}},
+      {"answer_dialog", {{"id", -1}, {"accept", true}}},
+      {"answer_dialog", {{"id", "1"}, {"accept", true}}},
+      {"answer_dialog", {{"id", 1.5}, {"accept", true}}},
+      {"answer_dialog", {{"id", 1}, {"accept", true}, {"text", 5}}},
   };
   for (const auto& [name, args] : calls) {
     const std::string text = call(name, args).error();

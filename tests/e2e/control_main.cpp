@@ -12,7 +12,8 @@
 //   {"op": "quit"}     closes the window
 //   {"op": "close"}    asks the window to close, as the window manager does
 // With BRINDLE_E2E_RULES_REFUSE_NOTHING set, the content rule list lets every
-// document through.
+// document through; BRINDLE_E2E_LOAD_TIMEOUT_MS shortens the wait for a page
+// that does not answer.
 // The updater of this test binary reads its endpoint, key, trusted
 // certificate and install folder from BRINDLE_E2E_UPDATE_ENDPOINT, _KEY, _CA
 // and _ROOT (the shipped program's are fixed when it is built); a restart,
@@ -25,6 +26,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -55,13 +57,19 @@ class EventLog : public WebHost {
   Status navigate(std::string_view v, const std::string& a) override { return real_.navigate(v, a); }
   Status step(std::string_view v, HistoryStep s) override { return real_.step(v, s); }
   Status undo_load(std::string_view v) override { return real_.undo_load(v); }
-  Status end_page_process(std::string_view v) override { return real_.end_page_process(v); }
+  Status empty_view(std::string_view v) override { return real_.empty_view(v); }
+  Status stop_loading(std::string_view v) override { return real_.stop_loading(v); }
+  Status close_dialog(std::string_view v, bool accept, const std::optional<std::string>& text) override {
+    return real_.close_dialog(v, accept, text);
+  }
+  Status focus_view(std::string_view v) override { return real_.focus_view(v); }
   Status set_title(std::string_view w, const std::string& t) override { return real_.set_title(w, t); }
   Status emit_to_interface(std::string_view event, const Json& payload) override {
     events.push_back(Json::array({std::string(event), payload}));
     return real_.emit_to_interface(event, payload);
   }
   Status set_theme(std::string_view w, Theme t) override { return real_.set_theme(w, t); }
+  Status set_background(std::string_view w, Colour c) override { return real_.set_background(w, c); }
 
  private:
   WebHost& real_;
@@ -103,7 +111,7 @@ Json view_state(gtk::GtkWebHost& host, std::string_view label) {
   graphene_rect_t bounds{};
   const bool placed = gtk_widget_compute_bounds(w, GTK_WIDGET(host.window()), &bounds);
   const char* uri = webkit_web_view_get_uri(view);
-  return {{"visible", gtk_widget_get_visible(w) != 0},
+  return {{"visible", gtk::view_box_drawn(host.box(), w)},
           {"x", placed ? bounds.origin.x : -1},
           {"y", placed ? bounds.origin.y : -1},
           {"width", gtk_widget_get_width(w)},
@@ -230,6 +238,9 @@ int main(int argc, char** argv) {
   };
   // A rule list that refuses nothing, so that the allow rule and the engine
   // disagree and the program's last line of defence is seen at work.
+  if (const char* wait = std::getenv("BRINDLE_E2E_LOAD_TIMEOUT_MS")) {
+    hooks.load_timeout = std::chrono::milliseconds(std::atoi(wait));
+  }
   if (std::getenv("BRINDLE_E2E_RULES_REFUSE_NOTHING") != nullptr) {
     hooks.rules_for = [](const std::vector<brindle::Site>&) -> std::string {
       return R"([{"trigger": {"url-filter": "^never-used:"}, "action": {"type": "block"}}])";

@@ -179,9 +179,9 @@ TEST_F(GuardTest, Navigate) {
     EXPECT_TRUE(guard.navigate(action).ok) << action;
     EXPECT_EQ(host.take_log(), calls) << action;
   }
-  // Home: the content view leaves the page, its engine process ends, the
-  // view is hidden, the interface covers the window and the title no longer
-  // names a site.
+  // Home: the content view leaves the page and forgets the site (its engine
+  // process stays for the next one), the view is hidden, the interface
+  // covers the window and the title no longer names a site.
   ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
   host.title = "example.com · Brindle";
   host.take_log();
@@ -189,8 +189,8 @@ TEST_F(GuardTest, Navigate) {
   const std::vector<std::string> log = host.take_log();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(std::vector(log.begin(), log.begin() + 2),
-            (std::vector<std::string>{"navigate content about:blank", "end_process content"}));
-  EXPECT_EQ(host.state["content"].address, "");
+            (std::vector<std::string>{"navigate content about:blank", "empty content"}));
+  EXPECT_EQ(host.state["content"].address, "about:blank");
   EXPECT_FALSE(host.state["content"].visible);
   EXPECT_EQ(host.state["ui"].size, (Size{1100, 760}));
   EXPECT_EQ(host.title, "Brindle");
@@ -205,6 +205,90 @@ TEST_F(GuardTest, Navigate) {
 
   host.views = {"ui"};
   EXPECT_EQ(guard.navigate("back").error(), "webview not found");
+}
+
+TEST_F(GuardTest, PageDialogsAskTheChildOnlyOnThePage) {
+  // At Home (the interface covers the window) the page is not the child's
+  // to answer: the host answers at once and nothing reaches the interface.
+  for (const auto& [kind, route] : std::vector<std::pair<DialogKind, DialogRoute>>{
+           {DialogKind::alert, DialogRoute::answer_no},
+           {DialogKind::confirm, DialogRoute::answer_no},
+           {DialogKind::prompt, DialogRoute::answer_no},
+           {DialogKind::leave, DialogRoute::let_leave}}) {
+    EXPECT_EQ(guard.on_content_dialog(kind, "https://example.com/", "hi", ""), route);
+    EXPECT_EQ(host.take_log(), std::vector<std::string>{});
+  }
+
+  ASSERT_TRUE(guard.open_site("https://kids.example.com/quiz").ok);
+  host.take_log();
+  const std::string markup = "<b>Hello</b> \xF0\x9F\x90\xA6";
+  EXPECT_EQ(guard.on_content_dialog(DialogKind::prompt, "https://kids.example.com/quiz", markup,
+                                    "your name"),
+            DialogRoute::ask);
+  EXPECT_EQ(host.take_log(),
+            std::vector<std::string>{
+                "emit dialog {\"id\":1,\"kind\":\"prompt\",\"host\":\"kids.example.com\","
+                "\"text\":\"<b>Hello</b> \xF0\x9F\x90\xA6\",\"value\":\"your name\",\"repeated\":1}"});
+  // A wrong id, or the right one twice, finds nothing waiting.
+  EXPECT_EQ(guard.answer_dialog(7, true, "x").error(), "dialog_gone");
+  EXPECT_TRUE(guard.answer_dialog(1, true, "Mia").ok);
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{"close_dialog content yes Mia"});
+  EXPECT_EQ(guard.answer_dialog(1, true, "Mia").error(), "dialog_gone");
+
+  // The count in a row grows until the child opens a site or goes Home;
+  // a refused prompt passes no text on.
+  guard.on_content_dialog(DialogKind::alert, "https://kids.example.com/quiz", "", "");
+  EXPECT_TRUE(guard.answer_dialog(2, false, "ignored").ok);
+  EXPECT_EQ(host.take_log().back(), "close_dialog content no");
+  guard.on_content_dialog(DialogKind::confirm, "https://kids.example.com/quiz", "", "");
+  const std::string third = host.take_log().at(0);
+  EXPECT_NE(third.find("\"repeated\":3"), std::string::npos) << third;
+
+  // Home closes the dialog left open, says so, and the page goes.
+  EXPECT_TRUE(guard.navigate("home").ok);
+  const std::vector<std::string> log = host.take_log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector(log.begin(), log.begin() + 3),
+            (std::vector<std::string>{"close_dialog content no", "emit dialog_closed {\"id\":3}",
+                                      "navigate content about:blank"}));
+  EXPECT_EQ(guard.answer_dialog(3, true, std::nullopt).error(), "dialog_gone");
+
+  ASSERT_TRUE(guard.open_site("https://example.com/").ok);
+  host.take_log();
+  guard.on_content_dialog(DialogKind::alert, "https://example.com/", "", "");
+  EXPECT_NE(host.take_log().at(0).find("\"repeated\":1"), std::string::npos);
+}
+
+TEST(PageDialogs, TextsAreCutAtCharactersAndMadeValid) {
+  PageDialogs dialogs;
+  // 999 bytes, then a four-byte character that would cross the limit.
+  const std::string long_text = std::string(999, 'a') + "\xF0\x9F\x90\xA6" + "tail";
+  const Json cut = dialogs.ask(DialogKind::alert, "h", long_text, "ignored").event;
+  EXPECT_EQ(cut["text"], std::string(999, 'a'));
+  EXPECT_EQ(cut["value"], "");  // only a prompt has one
+  const Json repaired = dialogs.ask(DialogKind::prompt, "h", "bad \xFF byte", "\xC3").event;
+  EXPECT_EQ(repaired["text"], "bad \xEF\xBF\xBD byte");
+  EXPECT_EQ(repaired["value"], "\xEF\xBF\xBD");
+}
+
+TEST_F(GuardTest, AStalledLoadIsStoppedAndToldOnlyForSavedSites) {
+  guard.on_content_load_stalled("https://kids.example.com/slow");
+  EXPECT_EQ(host.take_log(),
+            (std::vector<std::string>{
+                "stop content",
+                "emit unreachable {\"url\":\"https://kids.example.com/slow\","
+                "\"host\":\"kids.example.com\",\"reason\":\"timeout\"}"}));
+  for (const char* other : {"https://elsewhere.example/", "about:blank", "not a url"}) {
+    guard.on_content_load_stalled(other);
+    EXPECT_EQ(host.take_log(), std::vector<std::string>{"stop content"}) << other;
+  }
+}
+
+TEST_F(GuardTest, FocusContentMovesTheKeyboard) {
+  EXPECT_TRUE(guard.focus_content().ok);
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{"focus content"});
+  host.failing = {"focus"};
+  EXPECT_EQ(guard.focus_content().error(), "failed: focus content");
 }
 
 TEST(Downloads, AlwaysRefused) { EXPECT_FALSE(on_content_download()); }
