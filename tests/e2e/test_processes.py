@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The engine's processes while a child goes from site to site: however many
 different sites are opened from their tiles and left with Home, the program
-keeps one web process for the interface, one for the site on screen and
-none for sites left behind. What the sites stored (cookies, local storage)
-is still there when they are opened again. On a machine without a GPU,
+keeps one web process for the interface and one for the content view, the
+same two all along: a tap never waits for a process to start, and no site
+left behind keeps one. What the sites stored (cookies, local storage) is
+still there when they are opened again. On a machine without a GPU,
 Mesa's software OpenGL stays out of the program's own process, while the web
 processes, which need it, still have it.
 
@@ -91,22 +92,24 @@ def _():
         "ui", "return document.querySelectorAll('.tile').length") == len(SITES), 15), True)
 
 
-@case("each site opened and left twice round: one web process for the site on screen, none after Home")
+@case("each site opened and left twice round: the same two web processes, at home and on every site")
 def _():
     wrong = []
+    expect("at rest", settles_at(2), 2)
+    before = sorted(web_process_ids())
     for round_number in range(2):
         for index, origin in enumerate(SITES):
             if not open_site(index, origin):
                 wrong.append(f"{origin}: did not open")
                 continue
-            shown = settles_at(2)
-            if shown != 2:
-                wrong.append(f"round {round_number + 1}, {origin} shown: {shown} web processes")
+            shown = sorted(web_process_ids())
+            if shown != before:
+                wrong.append(f"round {round_number + 1}, {origin} shown in {shown}, not {before}")
             if not go_home():
                 wrong.append(f"{origin}: Home did not return")
-            home = settles_at(1)
-            if home != 1:
-                wrong.append(f"round {round_number + 1}, after {origin}: {home} web processes at home")
+            home = settles_at(2)
+            if home != 2 or sorted(web_process_ids()) != before:
+                wrong.append(f"round {round_number + 1}, after {origin}: {web_process_ids()} at home")
     expect("web processes", wrong, [])
 
 
@@ -115,7 +118,7 @@ def _():
     expect("open", open_site(2, SITES[2]), True)
     program.js("content", "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('kept', '2'); return null;")
     go_home()
-    expect("the process ended", settles_at(1), 1)
+    expect("nothing of the site is left in the view", program.js("content", "return location.href"), "about:blank")
     expect("open again", open_site(2, SITES[2]), True)
     expect("kept", program.js("content", "return [document.cookie, localStorage.getItem('kept')]"), ["kept=1", "2"])
     go_home()
