@@ -37,12 +37,17 @@ export function onBlockedEvent(payload) {
 }
 
 // A saved site's page did not load (no network, no such name, a refused
-// connection). Like "blocked", heard only while the child is on a page.
+// connection, or no answer in time: reason "timeout"). Like "blocked", heard
+// only while the child is on a page.
 export function onUnreachableEvent(payload) {
   const name = state.currentScreen.name;
   if (name !== 'browsing' && name !== 'unreachable') return;
   if (!payload || typeof payload !== 'object' || typeof payload.url !== 'string' || payload.url === '') return;
-  showScreen('unreachable', { url: payload.url, host: typeof payload.host === 'string' ? payload.host : '' });
+  showScreen('unreachable', {
+    url: payload.url,
+    host: typeof payload.host === 'string' ? payload.host : '',
+    slow: payload.reason === 'timeout',
+  });
 }
 
 // The window was asked to close in kiosk mode. Heard on every screen but the

@@ -1,5 +1,6 @@
-// The start sequence: snapshot, language, look, events, first screen, update check.
-// Before any of it the page stops taking drops and the context menu.
+// The start sequence: snapshot, language, events, first screen, update check.
+// Before any of it the page stops taking drops and the context menu, and
+// tells the host its look.
 import { api } from './bridge.js';
 import { chooseLanguage, tr } from './i18n.js';
 import { applyAppearance, followSystemScheme } from './appearance.js';
@@ -9,6 +10,9 @@ import { refuseDropsAndMenu } from './drops-and-menu.js';
 
 refuseDropsAndMenu();
 followSystemScheme();
+// The root attributes are set already (first-paint.js); this tells the host
+// the theme and the background as early as the page can.
+applyAppearance();
 
 // The page's own face, loaded before the first screen is drawn. Text laid
 // out with a stand-in face is not always laid out again when the face
@@ -32,7 +36,6 @@ async function start() {
   await face;
   keepSnapshot(snapshot);
   chooseLanguage(snapshot.language);
-  applyAppearance();
   document.title = tr('appName');
   api.onPage(onPageEvent);
   api.onBlocked(onBlockedEvent);
