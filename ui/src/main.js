@@ -4,7 +4,7 @@
 import { api } from './bridge.js';
 import { chooseLanguage, tr } from './i18n.js';
 import { applyAppearance, followSystemScheme } from './appearance.js';
-import { onBlockedEvent, onCloseRequested, onPageEvent, onUnreachableEvent } from './app.js';
+import { onBlockedEvent, onCloseRequested, onDialogClosedEvent, onDialogEvent, onPageEvent, onUnreachableEvent } from './app.js';
 import { keepSnapshot, setBanner, showScreen } from './screen-state.js';
 import { refuseDropsAndMenu } from './drops-and-menu.js';
 
@@ -40,6 +40,8 @@ async function start() {
   api.onPage(onPageEvent);
   api.onBlocked(onBlockedEvent);
   api.onUnreachable(onUnreachableEvent);
+  api.onDialog(onDialogEvent);
+  api.onDialogClosed(onDialogClosedEvent);
   api.onCloseRequested(onCloseRequested);
   showScreen(snapshot.hasPin ? 'home' : 'welcome');
   api.checkUpdate().then(
