@@ -16,9 +16,21 @@ export function installFakeHost(config) {
     held: [],
     calls: [],
     themes: [],
+    backgrounds: [], // the background of each theme message
+    dialogs: new Set(), // ids of the site dialogs waiting for an answer
   };
   window.__host = host;
   host.callsOf = (command) => host.calls.filter((call) => call.command === command).map((call) => call.args);
+  // Plays a site's dialog: it waits for an answer until answered or closed.
+  host.openDialog = (dialog) => {
+    const full = { kind: 'alert', host: 'maths.example.com', text: '', value: '', repeated: 1, ...dialog };
+    host.dialogs.add(full.id);
+    window.__brindleEvent('dialog', full);
+  };
+  host.closeDialog = (id) => {
+    host.dialogs.delete(id);
+    window.__brindleEvent('dialog_closed', { id });
+  };
   host.release = (command) => {
     const waiting = host.held.filter((item) => item.command === command);
     host.held = host.held.filter((item) => item.command !== command);
@@ -108,7 +120,16 @@ export function installFakeHost(config) {
       if (!host.state.sites.some((site) => url.startsWith(site.url))) throw 'not_in_list';
       return null;
     },
-    navigate: () => null,
+    navigate: ({ action }) => {
+      if (action === 'home') host.dialogs.clear();
+      return null;
+    },
+    answer_dialog: ({ id, accept, text }) => {
+      if (!Number.isInteger(id) || typeof accept !== 'boolean' || !(text === null || typeof text === 'string')) throw 'arguments_invalid';
+      if (!host.dialogs.delete(id)) throw 'dialog_gone';
+      return null;
+    },
+    focus_content: () => null,
     show_interface: () => null,
     open_sandpiper: (args) => {
       // Like the real bridge: a missing or non-string PIN never reaches the check.
@@ -130,6 +151,7 @@ export function installFakeHost(config) {
         postMessage(message) {
           if (message.kind === 'theme') {
             host.themes.push(message.theme);
+            host.backgrounds.push(message.background);
             return Promise.resolve(null);
           }
           const { command, args } = message;
