@@ -44,6 +44,14 @@ export function installFakeHost(config) {
   if (config.storage) {
     for (const [key, value] of Object.entries(config.storage)) localStorage.setItem(key, value);
   }
+  if (config.watchFirstBody) {
+    new MutationObserver((records, observer) => {
+      if (!document.body) return;
+      observer.disconnect();
+      const root = document.documentElement;
+      window.__firstBody = { theme: root.dataset.theme, skin: root.dataset.skin, moduleRan: typeof window.__brindleEvent === 'function' };
+    }).observe(document, { childList: true, subtree: true });
+  }
   if (config.brokenStorage) {
     const refuse = () => {
       throw new DOMException('denied', 'SecurityError');
