@@ -49,6 +49,28 @@ const SCREENS = {
     await p.click('.tile >> nth=0');
     await p.evaluate(() => window.__brindleEvent('blocked', 'games.adverts-and-more.example.com'));
   }],
+  slow: [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('unreachable', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', reason: 'timeout' }));
+  }],
+  // A prompt asked for the third time in a row, with a long text of the site's own.
+  'dialog-prompt': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__host.openDialog({
+      id: 1,
+      kind: 'prompt',
+      host: 'wildlife.example.org',
+      text: 'Which animal did you like best?\nType its name below, then press <OK> to see more pictures of it.',
+      value: 'owl',
+      repeated: 3,
+    }));
+  }],
+  'dialog-leave': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__host.openDialog({ id: 1, kind: 'leave', host: 'wildlife.example.org' }));
+  }],
   'blocked-no-page': [withPin({ fail: { open_site: 'not_in_list' } }), async (p) => p.click('.tile >> nth=1')],
   pin: [withPin(), async (p) => {
     await p.click('.top-actions button:not(.square)');
