@@ -66,6 +66,17 @@ const SCREENS = {
       repeated: 3,
     }));
   }],
+  // The longest text a site can show (the host cuts it at 1,000 characters),
+  // with a word too long for any line.
+  'dialog-long': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__host.openDialog({
+      id: 1,
+      host: 'wildlife.example.org',
+      text: `${'W'.repeat(120)} ${'Owls can turn their heads a long way round. '.repeat(20)}`.slice(0, 1000),
+    }));
+  }],
   'dialog-leave': [withPin(), async (p) => {
     await p.click('.tile >> nth=0');
     await p.evaluate((page) => window.__brindleEvent('page', page), loaded);

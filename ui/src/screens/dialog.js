@@ -22,6 +22,9 @@ const BUTTONS = {
 
 export const DIALOG_KINDS = Object.keys(BUTTONS);
 
+// About three lines of the card: longer texts are not centred.
+const LONG_TEXT = 160;
+
 export function dialogScreen({ id, kind, host = '', text = '', value = '', repeated = 1 }) {
   const [acceptKey, declineKey] = BUTTONS[kind];
   const field =
@@ -57,10 +60,17 @@ export function dialogScreen({ id, kind, host = '', text = '', value = '', repea
   document.addEventListener('keydown', onKey);
   whenLeft(() => document.removeEventListener('keydown', onKey));
 
+  const shown = kind === 'leave' ? tr('leaveText') : text;
+  // The question before leaving is ours: the engines show no site's own
+  // words there either. A long text reads from its start edge, and scrolls
+  // inside the card so that the buttons stay in view.
+  const message = el('p', { id: 'dialog-text', class: shown.length > LONG_TEXT ? 'dialog-text long' : 'dialog-text', dir: 'auto' }, shown);
   const main = el('button', { class: 'primary', type: 'submit' }, tr(acceptKey));
   const first = field ?? main;
   setTimeout(() => {
     if (!first.isConnected) return;
+    // A text cut off by its height can be scrolled from the keyboard too.
+    if (message.scrollHeight > message.clientHeight) message.tabIndex = 0;
     first.focus();
     field?.select();
   }, 0);
@@ -81,9 +91,7 @@ export function dialogScreen({ id, kind, host = '', text = '', value = '', repea
       },
       el('span', { class: 'big-icon' }, icon('message')),
       el('h1', { id: 'dialog-title', class: 'dialog-title' }, textWithHost('dialogTitle', host)),
-      // The question before leaving is ours: the engines show no site's own
-      // words there either.
-      el('p', { id: 'dialog-text', class: 'dialog-text', dir: 'auto' }, kind === 'leave' ? tr('leaveText') : text),
+      message,
       field && [el('label', { for: 'dialog-field' }, tr('dialogAnswer')), field],
       offerHome && el('p', { id: 'dialog-repeated', class: 'muted' }, tr('dialogRepeated')),
       el(

@@ -131,3 +131,19 @@ test('dialogs are heard on the page and on a dialog; closed or refused ones retu
   assert.deepEqual(p.problems, []);
   await p.closeAll();
 });
+
+test('the longest text scrolls inside the card: the buttons stay in view, and the text takes the keyboard', async () => {
+  const p = await page(withPin(), { width: 360, height: 520 });
+  await p.click('.tile >> nth=1');
+  await openDialog(p, { id: 1, kind: 'confirm', text: `${'W'.repeat(150)} ${'Owls can turn their heads. '.repeat(40)}`.slice(0, 1000) });
+  await p.waitForFunction(() => document.activeElement?.innerText === 'OK');
+  const inView = (selector) => p.locator(selector).evaluate((e) => e.getBoundingClientRect().bottom <= innerHeight);
+  assert.equal(await inView('.card.dialog button:has-text("Cancel")'), true);
+  // The long word is broken, not spilling sideways.
+  assert.ok(await p.evaluate(() => document.documentElement.scrollWidth <= innerWidth));
+  await p.keyboard.press('Shift+Tab');
+  assert.equal(await p.evaluate(() => document.activeElement?.id), 'dialog-text');
+  await p.keyboard.press('End');
+  assert.ok(await p.locator('#dialog-text').evaluate((e) => e.scrollTop > 0));
+  await p.closeAll();
+});
