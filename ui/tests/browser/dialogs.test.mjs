@@ -144,6 +144,7 @@ test('the longest text scrolls inside the card: the buttons stay in view, and th
   await p.keyboard.press('Shift+Tab');
   assert.equal(await p.evaluate(() => document.activeElement?.id), 'dialog-text');
   await p.keyboard.press('End');
-  assert.ok(await p.locator('#dialog-text').evaluate((e) => e.scrollTop > 0));
+  // The engine may scroll smoothly: wait for the text to move.
+  await p.waitForFunction(() => document.getElementById('dialog-text').scrollTop > 0);
   await p.closeAll();
 });
