@@ -32,29 +32,41 @@ await rm(assets, { recursive: true, force: true });
 await rm(path.join(outdir, 'index.html'), { force: true });
 await mkdir(assets, { recursive: true });
 
-const result = await build({
+const common = {
   absWorkingDir: here,
-  entryPoints: [
-    { in: 'src/main.js', out: 'index' },
-    { in: 'src/style.css', out: 'index' },
-  ],
   bundle: true,
-  format: 'esm',
   target: ['es2022', 'safari16'],
   minify: true,
   legalComments: 'none',
   outdir: assets,
   entryNames: '[name]-[hash]',
+  metafile: true,
+  logLevel: 'warning',
+};
+
+const result = await build({
+  ...common,
+  entryPoints: [
+    { in: 'src/main.js', out: 'index' },
+    { in: 'src/style.css', out: 'index' },
+  ],
+  format: 'esm',
   assetNames: '[name]-[hash]',
   publicPath: '/assets/',
   loader: { '.woff2': 'file', '.jpg': 'file' },
-  metafile: true,
-  logLevel: 'warning',
   nodePaths: [modules],
   plugins: [packagesFolder],
 });
 
-const outputs = Object.entries(result.metafile.outputs);
+// A classic script, not a module: it runs in the head before the body is
+// parsed, so the first frame already has the theme's colours.
+const firstPaint = await build({
+  ...common,
+  entryPoints: [{ in: 'src/first-paint.js', out: 'first-paint' }],
+  format: 'iife',
+});
+
+const outputs = [result, firstPaint].flatMap((r) => Object.entries(r.metafile.outputs));
 const named = (entry) => {
   const found = outputs.find(([, info]) => info.entryPoint === entry);
   if (!found) throw new Error(`no output for ${entry}`);
@@ -62,7 +74,8 @@ const named = (entry) => {
 };
 
 const template = await readFile(path.join(here, 'index.html'), 'utf8');
-const html = template.replace('%SCRIPT%', named('src/main.js')).replace('%STYLE%', named('src/style.css'));
+const html = template.replace('%SCRIPT%', named('src/main.js')).replace('%STYLE%', named('src/style.css'))
+  .replace('%FIRST_PAINT%', named('src/first-paint.js'));
 await writeFile(path.join(outdir, 'index.html'), html);
 
 const files = ['index.html', ...(await readdir(assets)).sort().map((name) => `assets/${name}`)];

@@ -1,6 +1,6 @@
 // Wires the screens to the screen state and answers the host's events. The
 // screens reach navigation through screen-state.js, never through here.
-import { closeWithPin, render, setBuilders, showScreen, state } from './screen-state.js';
+import { closeWithPin, pageLoaded, render, setBuilders, showScreen, state } from './screen-state.js';
 import { welcomeScreen } from './screens/welcome.js';
 import { homeScreen } from './screens/home.js';
 import { toolbarScreen } from './screens/toolbar.js';
@@ -8,6 +8,7 @@ import { blockedScreen } from './screens/blocked.js';
 import { pinScreen } from './screens/pin.js';
 import { manageScreen } from './screens/manage.js';
 import { unreachableScreen } from './screens/unreachable.js';
+import { DIALOG_KINDS, dialogScreen } from './screens/dialog.js';
 
 // The render benchmark drives the page through these.
 export { render, showScreen, state };
@@ -20,13 +21,16 @@ setBuilders({
   pin: pinScreen,
   manage: manageScreen,
   unreachable: unreachableScreen,
+  dialog: dialogScreen,
 });
 
 export function onPageEvent(payload) {
   if (!payload || typeof payload !== 'object' || payload.url === 'about:blank') return;
   if (state.currentScreen.name === 'home') return;
   state.currentPage = { url: String(payload.url ?? ''), host: String(payload.host ?? ''), loading: payload.loading === true };
-  if (state.currentScreen.name === 'browsing') render();
+  if (state.currentScreen.name !== 'browsing') return;
+  render();
+  if (!state.currentPage.loading) pageLoaded();
 }
 
 export function onBlockedEvent(payload) {
@@ -37,12 +41,43 @@ export function onBlockedEvent(payload) {
 }
 
 // A saved site's page did not load (no network, no such name, a refused
-// connection). Like "blocked", heard only while the child is on a page.
+// connection, or no answer in time: reason "timeout"). Like "blocked", heard
+// only while the child is on a page.
 export function onUnreachableEvent(payload) {
   const name = state.currentScreen.name;
   if (name !== 'browsing' && name !== 'unreachable') return;
   if (!payload || typeof payload !== 'object' || typeof payload.url !== 'string' || payload.url === '') return;
-  showScreen('unreachable', { url: payload.url, host: typeof payload.host === 'string' ? payload.host : '' });
+  showScreen('unreachable', {
+    url: payload.url,
+    host: typeof payload.host === 'string' ? payload.host : '',
+    slow: payload.reason === 'timeout',
+  });
+}
+
+// A site opened a dialog. Heard while the child is on the page, or on the
+// card of an earlier dialog, which the new one replaces; elsewhere the host
+// answers it itself.
+export function onDialogEvent(payload) {
+  const name = state.currentScreen.name;
+  if (name !== 'browsing' && name !== 'dialog') return;
+  if (!payload || typeof payload !== 'object' || !Number.isInteger(payload.id) || !DIALOG_KINDS.includes(payload.kind)) return;
+  const text = (value) => (typeof value === 'string' ? value : '');
+  showScreen('dialog', {
+    id: payload.id,
+    kind: payload.kind,
+    host: text(payload.host),
+    text: text(payload.text),
+    value: text(payload.value),
+    repeated: Number.isInteger(payload.repeated) ? payload.repeated : 1,
+  });
+}
+
+// The host closed a dialog itself: the page went away, or the child went
+// home. On the way home there is no page left to return to; home follows.
+export function onDialogClosedEvent(payload) {
+  const { name, params } = state.currentScreen;
+  if (name !== 'dialog' || params.id !== payload?.id) return;
+  if (state.currentPage) showScreen('browsing');
 }
 
 // The window was asked to close in kiosk mode. Heard on every screen but the

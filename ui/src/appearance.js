@@ -1,79 +1,46 @@
-// Theme and skin: choices of the page alone, kept in local storage. Every
-// colour in the style sheet hangs off the root's data-theme and data-skin.
+// Theme and skin: choices of the page alone, kept in local storage (see
+// theme-choice.js). Every colour in the style sheet hangs off the root's
+// data-theme and data-skin.
 import { setWindowTheme } from './bridge.js';
+import { darkQuery, setRootAttributes, storeSkin, storeTheme, storedTheme } from './theme-choice.js';
 
-const THEME_KEY = 'brindle-theme';
-const SKIN_KEY = 'brindle-skin';
-const DARK_QUERY = '(prefers-color-scheme: dark)';
+export { SKINS, currentSkin, effectiveTheme, storedTheme } from './theme-choice.js';
 
-export const SKINS = [
-  { key: 'sandpiper', main: '#40518A', accent: '#4F9A5A' },
-  { key: 'ocean', main: '#1F6F8B', accent: '#2F9E95' },
-  { key: 'sunrise', main: '#A4553F', accent: '#C98A36' },
-];
-
-// Storage that cannot be read counts as empty; a write that fails is skipped.
-function read(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
+// The root's resolved background, the style sheet's --bg under the current
+// theme and skin, as #rrggbb; null before the style sheet applies.
+export function pageBackground() {
+  const channels = getComputedStyle(document.documentElement).backgroundColor.match(/[\d.]+/g)?.map(Number);
+  if (!channels || channels.length < 3 || (channels.length > 3 && channels[3] === 0)) return null;
+  return `#${channels.slice(0, 3).map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`;
 }
 
-function write(key, value) {
-  try {
-    if (value === null) localStorage.removeItem(key);
-    else localStorage.setItem(key, value);
-  } catch {
-    // The page goes on without keeping the choice.
-  }
-}
-
-export function storedTheme() {
-  const value = read(THEME_KEY);
-  return value === 'light' || value === 'dark' ? value : null;
-}
-
-function systemIsDark() {
-  try {
-    return matchMedia(DARK_QUERY).matches;
-  } catch {
-    return false;
-  }
-}
-
-export function effectiveTheme() {
-  return storedTheme() ?? (systemIsDark() ? 'dark' : 'light');
-}
-
-export function currentSkin() {
-  const value = read(SKIN_KEY);
-  return SKINS.some((skin) => skin.key === value) ? value : 'sandpiper';
+// The window frame follows the system exactly when the page does; the host
+// paints the window and both views in the page's background.
+function tellHost() {
+  setWindowTheme(storedTheme(), pageBackground()).catch(() => {});
 }
 
 export function applyAppearance() {
-  const root = document.documentElement;
-  root.dataset.theme = effectiveTheme();
-  root.dataset.skin = currentSkin();
-  // The window frame follows the system exactly when the page does.
-  setWindowTheme(storedTheme()).catch(() => {});
+  setRootAttributes();
+  tellHost();
 }
 
 export function setThemeChoice(choice) {
-  write(THEME_KEY, choice === 'light' || choice === 'dark' ? choice : null);
+  storeTheme(choice);
   applyAppearance();
 }
 
+// Shown at once, even when it cannot be kept.
 export function setSkin(key) {
-  write(SKIN_KEY, key);
+  storeSkin(key);
   document.documentElement.dataset.skin = key;
+  tellHost();
 }
 
 // Only the root attributes follow a system change; the screen is not rebuilt.
 export function followSystemScheme() {
   try {
-    matchMedia(DARK_QUERY).addEventListener('change', applyAppearance);
+    darkQuery().addEventListener('change', applyAppearance);
   } catch {
     // No media queries: the stored or light theme stays.
   }

@@ -48,8 +48,10 @@ function deliver(name, payload) {
   }
 }
 
-export function setWindowTheme(theme) {
-  return post({ kind: 'theme', theme: theme ?? null }).catch((error) => {
+// `background` is the page's own background colour, #rrggbb: the host paints
+// the window and both views with it before any page draws.
+export function setWindowTheme(theme, background) {
+  return post({ kind: 'theme', theme: theme ?? null, background }).catch((error) => {
     throw failureOf(error);
   });
 }
@@ -72,8 +74,13 @@ export const api = {
   closeProgram: (pin) => invoke('close_program', { pin }),
   checkUpdate: () => invoke('check_update'),
   installUpdate: () => invoke('install_update'),
+  // `text` is the typed answer of an accepted prompt, else null.
+  answerDialog: (id, accept, text) => invoke('answer_dialog', { id, accept, text }),
+  focusContent: () => invoke('focus_content'),
   onPage: (handler) => listen('page', (event) => handler(event.payload)),
   onBlocked: (handler) => listen('blocked', (event) => handler(event.payload)),
   onUnreachable: (handler) => listen('unreachable', (event) => handler(event.payload)),
+  onDialog: (handler) => listen('dialog', (event) => handler(event.payload)),
+  onDialogClosed: (handler) => listen('dialog_closed', (event) => handler(event.payload)),
   onCloseRequested: (handler) => listen('close_requested', () => handler()),
 };

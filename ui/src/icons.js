@@ -19,6 +19,10 @@ const SHAPES = {
     ['path', { d: 'M7.5 18.5h9.5a4 4 0 0 0 .8-7.92A6 6 0 0 0 6.4 9.6 4.5 4.5 0 0 0 7.5 18.5z' }],
     ['path', { d: 'M4 4l16 16' }],
   ],
+  // A clock: a site that did not answer in time.
+  waiting: [['circle', { cx: 12, cy: 12, r: 8 }], ['path', { d: 'M12 7.5V12l3 2' }]],
+  // A speech bubble: a site's own message.
+  message: [['path', { d: 'M5 5h14a1 1 0 0 1 1 1v9a1 1 0 0 1-1 1h-8l-4 3.5V16H5a1 1 0 0 1-1-1V6a1 1 0 0 1 1-1z' }]],
 };
 
 // Back and forward point the other way in right-to-left languages.

@@ -1,14 +1,18 @@
-// The start sequence: snapshot, language, look, events, first screen, update check.
-// Before any of it the page stops taking drops and the context menu.
+// The start sequence: snapshot, language, events, first screen, update check.
+// Before any of it the page stops taking drops and the context menu, and
+// tells the host its look.
 import { api } from './bridge.js';
 import { chooseLanguage, tr } from './i18n.js';
 import { applyAppearance, followSystemScheme } from './appearance.js';
-import { onBlockedEvent, onCloseRequested, onPageEvent, onUnreachableEvent } from './app.js';
+import { onBlockedEvent, onCloseRequested, onDialogClosedEvent, onDialogEvent, onPageEvent, onUnreachableEvent } from './app.js';
 import { keepSnapshot, setBanner, showScreen } from './screen-state.js';
 import { refuseDropsAndMenu } from './drops-and-menu.js';
 
 refuseDropsAndMenu();
 followSystemScheme();
+// The root attributes are set already (first-paint.js); this tells the host
+// the theme and the background as early as the page can.
+applyAppearance();
 
 // The page's own face, loaded before the first screen is drawn. Text laid
 // out with a stand-in face is not always laid out again when the face
@@ -32,11 +36,12 @@ async function start() {
   await face;
   keepSnapshot(snapshot);
   chooseLanguage(snapshot.language);
-  applyAppearance();
   document.title = tr('appName');
   api.onPage(onPageEvent);
   api.onBlocked(onBlockedEvent);
   api.onUnreachable(onUnreachableEvent);
+  api.onDialog(onDialogEvent);
+  api.onDialogClosed(onDialogClosedEvent);
   api.onCloseRequested(onCloseRequested);
   showScreen(snapshot.hasPin ? 'home' : 'welcome');
   api.checkUpdate().then(

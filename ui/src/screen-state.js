@@ -8,6 +8,14 @@ export const state = {
   currentScreen: { name: 'home', params: {} },
   currentPage: null, // { url, host, loading } of the content view, or null
   updateBanner: null, // { version, status: 'ready' | 'installing' | 'failed' }, or null
+  // The tile the child opened last, { domain, keyboard }; `keyboard` when it
+  // was pressed with a key rather than a pointer.
+  openedTile: null,
+  // Home puts the focus back on this tile, once; the home screen takes it.
+  returnToTile: null,
+  // A site opened from the keyboard gets the keyboard focus when its first
+  // page has loaded.
+  focusContentOnLoad: false,
 };
 
 let builders = {}; // screen name -> function(params) returning the screen's element
@@ -76,8 +84,17 @@ function openInContent(url, host) {
   });
 }
 
-export function openTile(site) {
+export function openTile(site, { keyboard = false } = {}) {
+  state.openedTile = { domain: site.domain, keyboard };
+  state.focusContentOnLoad = keyboard;
   openInContent(site.url, site.domain);
+}
+
+// The content view's page finished loading while the child is on it.
+export function pageLoaded() {
+  if (!state.focusContentOnLoad) return;
+  state.focusContentOnLoad = false;
+  api.focusContent().catch(() => {});
 }
 
 // "Try again" on the card for a page that could not load.
@@ -87,11 +104,13 @@ export function retryPage({ url, host }) {
 
 export async function goHome() {
   state.currentPage = null;
+  state.focusContentOnLoad = false;
   try {
     await api.navigate('home');
   } catch {
     return; // the screen stays as it was
   }
+  state.returnToTile = state.openedTile;
   showScreen('home');
 }
 

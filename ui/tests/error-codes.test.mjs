@@ -30,6 +30,9 @@ const GENERAL_MESSAGE = {
   not_allowed: 'not the interface page',
   // Only the update banner hears it, and says so in its own words.
   update_failed: 'the banner has updateFailed',
+  // answer_dialog's refusals: the card returns to the page whatever the reply.
+  arguments_invalid: 'the dialog card shows no failure',
+  dialog_gone: 'the dialog card shows no failure',
 };
 
 test('every code the host answers has its own English text, and every error text a code', async () => {

@@ -49,6 +49,39 @@ const SCREENS = {
     await p.click('.tile >> nth=0');
     await p.evaluate(() => window.__brindleEvent('blocked', 'games.adverts-and-more.example.com'));
   }],
+  slow: [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('unreachable', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', reason: 'timeout' }));
+  }],
+  // A prompt asked for the third time in a row, with a long text of the site's own.
+  'dialog-prompt': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__host.openDialog({
+      id: 1,
+      kind: 'prompt',
+      host: 'wildlife.example.org',
+      text: 'Which animal did you like best?\nType its name below, then press <OK> to see more pictures of it.',
+      value: 'owl',
+      repeated: 3,
+    }));
+  }],
+  // The longest text a site can show (the host cuts it at 1,000 characters),
+  // with a word too long for any line.
+  'dialog-long': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__host.openDialog({
+      id: 1,
+      host: 'wildlife.example.org',
+      text: `${'W'.repeat(120)} ${'Owls can turn their heads a long way round. '.repeat(20)}`.slice(0, 1000),
+    }));
+  }],
+  'dialog-leave': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__host.openDialog({ id: 1, kind: 'leave', host: 'wildlife.example.org' }));
+  }],
   'blocked-no-page': [withPin({ fail: { open_site: 'not_in_list' } }), async (p) => p.click('.tile >> nth=1')],
   pin: [withPin(), async (p) => {
     await p.click('.top-actions button:not(.square)');

@@ -72,7 +72,8 @@ function tileMaker() {
     letter.textContent = tileLetter(site.name, site.domain);
     name.textContent = site.name;
     domain.textContent = breakableDomain(site.domain);
-    tile.addEventListener('click', () => openTile(site));
+    // A click from a key (Enter, Space) carries no pointer presses.
+    tile.addEventListener('click', (event) => openTile(site, { keyboard: event.detail === 0 }));
     return tile;
   };
 }
@@ -106,9 +107,10 @@ const LATER_BATCH = 60;
 // frame, once the screen is drawn. With 200 sites, building and styling every
 // tile at once held the new screen back by a frame or more, for tiles nobody
 // sees yet. The batches stop when the screen is replaced.
-function tileSection(sites) {
+function tileSection(sites, returnTo) {
   const makeTile = tileMaker();
-  let built = Math.min(sites.length, tilesInView());
+  const returnIndex = returnTo ? sites.findIndex((site) => site.domain === returnTo.domain) : -1;
+  let built = Math.min(sites.length, Math.max(tilesInView(), returnIndex + 1));
   const section = el('section', { class: 'tiles', 'aria-label': tr('homeTitle') }, sites.slice(0, built).map(makeTile), fillers());
   let frame = 0;
   let timer = 0;
@@ -130,11 +132,41 @@ function tileSection(sites) {
       clearTimeout(timer);
     });
   }
+  if (returnIndex >= 0) focusReturned(section.children[returnIndex], returnTo.keyboard);
   return section;
+}
+
+// Back from a site, the focus is on its tile again: with the ring when the
+// site was opened from the keyboard; after a tap without one, until a key
+// is pressed. Home is built while the view is still the toolbar's strip, so
+// the tile is brought into view only once the view has its full height.
+function focusReturned(tile, keyboard) {
+  tile.dataset.focusRing = keyboard ? 'shown' : 'hidden';
+  const ringFromNowOn = () => {
+    tile.dataset.focusRing = 'shown';
+    document.removeEventListener('keydown', ringFromNowOn, true);
+  };
+  if (!keyboard) document.addEventListener('keydown', ringFromNowOn, true);
+  const reveal = () => {
+    if (document.activeElement === tile) tile.scrollIntoView({ block: 'nearest' });
+  };
+  whenLeft(() => {
+    document.removeEventListener('keydown', ringFromNowOn, true);
+    window.removeEventListener('resize', reveal);
+  });
+  setTimeout(() => {
+    if (!tile.isConnected) return;
+    tile.focus({ preventScroll: true, focusVisible: keyboard });
+    const strip = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--toolbar'));
+    if (window.innerHeight > strip) reveal();
+    else window.addEventListener('resize', reveal, { once: true });
+  }, 0);
 }
 
 export function homeScreen() {
   const { sites } = state.snapshot;
+  const returnTo = state.returnToTile;
+  state.returnToTile = null;
   return el(
     'main',
     { class: 'screen home' },
@@ -147,7 +179,7 @@ export function homeScreen() {
     ),
     state.updateBanner && updateBanner(state.updateBanner),
     sites.length > 0
-      ? tileSection(sites)
+      ? tileSection(sites, returnTo)
       : el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
     brandFooter(openSandpiperWithPin),
   );

@@ -58,14 +58,25 @@ export function hostText(host) {
   return el('bdi', { dir: 'ltr' }, domainText(host));
 }
 
-// A text with a {name} the parent typed: the translation split around the
-// placeholder and the name in a `bdi` of its own, so that in a right-to-left
-// language "Fun!!" stays "Fun!!" and the sentence keeps its order.
-export function textWithName(key, name) {
+// A translation split around its one `placeholder`, with `part` (an
+// isolated element) in its place.
+function textAround(key, placeholder, part) {
   const MARK = '\uE000';
-  const [before, ...rest] = tr(key, { name: MARK }).split(MARK);
+  const [before, ...rest] = tr(key, { [placeholder]: MARK }).split(MARK);
   if (rest.length === 0) return [before];
-  return [before, el('bdi', {}, String(name ?? '')), rest.join('')];
+  return [before, part, rest.join('')];
+}
+
+// A text with a {name} the parent typed: the name in a `bdi` of its own, so
+// that in a right-to-left language "Fun!!" stays "Fun!!" and the sentence
+// keeps its order.
+export function textWithName(key, name) {
+  return textAround(key, 'name', el('bdi', {}, String(name ?? '')));
+}
+
+// A text with a site's {host}, isolated and read left to right.
+export function textWithHost(key, host) {
+  return textAround(key, 'host', hostText(host));
 }
 
 // Wait this long before writing into a live region just put in place, so

@@ -1,5 +1,6 @@
-// A saved site's page could not load: the toolbar stays at the top and a
-// calm card below it says so and offers another try.
+// A saved site's page could not load, or did not answer in time (`slow`):
+// the toolbar stays at the top and a calm card below it says so and offers
+// another try.
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { icon } from '../icons.js';
@@ -7,7 +8,7 @@ import { goHome, retryPage } from '../screen-state.js';
 import { calmCard } from './parts.js';
 import { toolbar } from './toolbar.js';
 
-export function unreachableScreen({ url = '', host = '' } = {}) {
+export function unreachableScreen({ url = '', host = '', slow = false } = {}) {
   return el(
     'div',
     { class: 'under-toolbar' },
@@ -16,7 +17,12 @@ export function unreachableScreen({ url = '', host = '' } = {}) {
       'main',
       { class: 'screen center' },
       calmCard(
-        { iconName: 'offline', title: tr('unreachableTitle'), host, text: tr('unreachableText') },
+        {
+          iconName: slow ? 'waiting' : 'offline',
+          title: tr(slow ? 'slowTitle' : 'unreachableTitle'),
+          host,
+          text: tr(slow ? 'slowText' : 'unreachableText'),
+        },
         el(
           'div',
           { class: 'row' },

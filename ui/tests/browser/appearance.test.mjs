@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { pageSuite, unlockManage } from '../support/page-suite.mjs';
 import { SITES, manySites, withPin } from '../support/fixtures.mjs';
 
-const { page } = pageSuite();
+const { open, page } = pageSuite();
 const root = (p, name) => p.evaluate((n) => document.documentElement.getAttribute(n), name);
 const box = (p, selector) => p.locator(selector).first().boundingBox();
 
@@ -20,7 +20,46 @@ describe('theme and skin', () => {
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-theme')), 'light');
     assert.equal(await p.locator('.top-actions button.square').getAttribute('aria-label'), 'Switch to dark mode');
     assert.deepEqual(await p.evaluate(() => window.__host.themes), [null, 'light']);
+    assert.deepEqual(await p.evaluate(() => window.__host.backgrounds), ['#121624', '#f5f6fa']);
     await p.closeAll();
+  });
+
+  // The host paints the window and both views in it before any page draws.
+  test('the host hears the page background, before the state arrives and after every change', async () => {
+    const p = await open(withPin({ hold: ['get_state'], storage: { 'brindle-theme': 'dark', 'brindle-skin': 'ocean' } }));
+    await p.waitForFunction(() => window.__host.backgrounds.length > 0);
+    assert.deepEqual(await p.evaluate(() => window.__host.backgrounds), ['#121624']);
+    await p.evaluate(() => window.__host.release('get_state'));
+    await unlockManage(p);
+    await p.selectOption('#theme', 'light');
+    await p.click('.swatch >> nth=2');
+    await p.waitForFunction(() => window.__host.backgrounds.length === 3);
+    assert.deepEqual(await p.evaluate(() => window.__host.backgrounds), ['#121624', '#f5f6fa', '#f5f6fa']);
+    await p.closeAll();
+  });
+
+  // Before the page's module runs, the root already has its attributes: the
+  // first frame is drawn in the chosen theme.
+  test('the first frame is drawn in the stored or the system theme and skin', async () => {
+    for (const [storage, colorScheme, theme, skin] of [
+      [{ 'brindle-theme': 'dark', 'brindle-skin': 'sunrise' }, 'light', 'dark', 'sunrise'],
+      [{}, 'dark', 'dark', 'sandpiper'],
+      [{ 'brindle-theme': 'light' }, 'dark', 'light', 'sandpiper'],
+    ]) {
+      const p = await open(
+        {
+          storage,
+          hold: ['get_state'],
+          // Runs before the page: notes the root's attributes when the body
+          // first appears, and whether the page's module had run by then.
+          watchFirstBody: true,
+        },
+        { colorScheme },
+      );
+      const seen = await p.evaluate(() => window.__firstBody);
+      assert.deepEqual(seen, { theme, skin, moduleRan: false }, JSON.stringify(storage));
+      await p.closeAll();
+    }
   });
 
   test('stored values that mean nothing count as no choice', async () => {

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { calls, pageSuite, unlockManage } from '../support/page-suite.mjs';
-import { withPin } from '../support/fixtures.mjs';
+import { SITES, manySites, withPin } from '../support/fixtures.mjs';
 
 const { page } = pageSuite();
 
@@ -39,6 +39,11 @@ for (const [name, setup] of [
     await p.click('.tile >> nth=0');
     await p.evaluate(() => window.__brindleEvent('unreachable', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org' }));
     await p.waitForSelector('.card.calm');
+  }],
+  ['site dialog, asked again and again', async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('dialog', { id: 1, kind: 'prompt', host: 'wildlife.example.org', text: 'Name?', value: '', repeated: 3 }));
+    await p.waitForSelector('.card.dialog');
   }],
   ['manage', async (p) => {
     await unlockManage(p);
@@ -94,6 +99,59 @@ test('the keyboard alone opens a tile, unlocks and changes the skin', async () =
   await p.keyboard.press('Enter');
   await p.waitForSelector('nav.toolbar');
   assert.equal((await calls(p, 'open_site'))[0].url, 'https://stories.example.net/');
+  await p.closeAll();
+});
+
+// After a tile, the site has the keyboard once loaded (when the tile was
+// pressed with a key); Home puts the focus back on the tile, once.
+for (const [how, open, ring] of [
+  ['a key', (p) => p.locator('.tile >> nth=1').focus().then(() => p.keyboard.press('Enter')), 'solid'],
+  ['the pointer', (p) => p.click('.tile >> nth=1'), 'none'],
+]) {
+  test(`a tile opened with ${how}: the site's focus once loaded, then its tile's focus at Home`, async () => {
+    const p = await page(withPin());
+    await open(p);
+    await p.waitForSelector('nav.toolbar');
+    const report = (loading) => p.evaluate((l) => window.__brindleEvent('page', { url: 'https://maths.example.com/', host: 'maths.example.com', loading: l }), loading);
+    await report(true);
+    assert.equal((await calls(p, 'focus_content')).length, 0);
+    await report(false);
+    await report(true);
+    await report(false);
+    assert.equal((await calls(p, 'focus_content')).length, ring === 'solid' ? 1 : 0);
+
+    await p.click('button[aria-label="Home"]');
+    await p.waitForSelector('main.home');
+    const focus = () => p.evaluate(() => {
+      const e = document.activeElement;
+      return { domain: e?.querySelector('.tile-domain')?.textContent.replaceAll('\u200B', '') ?? null, outline: getComputedStyle(e).outlineStyle };
+    });
+    await p.waitForFunction(() => document.activeElement?.classList.contains('tile'));
+    assert.deepEqual(await focus(), { domain: SITES[1].domain, outline: ring });
+    // After a tap the ring comes with the first key.
+    await p.keyboard.press('Shift');
+    assert.deepEqual(await focus(), { domain: SITES[1].domain, outline: 'solid' });
+    // Only once: the next drawing of home leaves the focus be.
+    await p.click('.top-actions button.square');
+    await p.waitForTimeout(50);
+    assert.equal(await p.evaluate(() => document.activeElement?.classList.contains('tile')), false);
+    await p.closeAll();
+  });
+}
+
+test('Home focuses a tile far down the list, built with the screen and in view', async () => {
+  const sites = manySites(200);
+  const p = await page(withPin({ state: { sites } }));
+  await p.waitForFunction(() => document.querySelectorAll('.tile').length === 200);
+  await p.click('.tile >> nth=170');
+  await p.click('button[aria-label="Home"]');
+  await p.waitForFunction(() => document.activeElement?.classList.contains('tile'));
+  const tile = await p.evaluate(() => {
+    const e = document.activeElement;
+    const box = e.getBoundingClientRect();
+    return { domain: e.querySelector('.tile-domain').textContent.replaceAll('\u200B', ''), inView: box.top >= 0 && box.bottom <= innerHeight };
+  });
+  assert.deepEqual(tile, { domain: sites[170].domain, inView: true });
   await p.closeAll();
 });
 

@@ -72,7 +72,14 @@ test('Arabic: hosts are set apart from the text around them', async () => {
     ['unreachable card', '.card .blocked-host', 'games.example.org', () =>
       p.evaluate(() => window.__brindleEvent('unreachable', { url: 'https://games.example.org/', host: 'games.example.org' }))],
     ['unreachable toolbar', '.where', 'games.example.org', async () => {}],
-    ['blocked card', '.card .blocked-host', 'ads.example.com', () => p.evaluate(() => window.__brindleEvent('blocked', 'ads.example.com'))],
+    ['dialog title', '.dialog-title', 'wildlife.example.org', async () => {
+      await p.click('nav.toolbar button[aria-label]'); // back to the page the child had
+      await p.evaluate(() => window.__brindleEvent('dialog', { id: 1, kind: 'alert', host: 'wildlife.example.org', text: 'Hello', value: '', repeated: 1 }));
+    }],
+    ['blocked card', '.card .blocked-host', 'ads.example.com', async () => {
+      await p.keyboard.press('Enter');
+      await p.evaluate(() => window.__brindleEvent('blocked', 'ads.example.com'));
+    }],
   ];
   for (const [where, selector, word, reach] of cases) {
     await reach();

@@ -369,8 +369,8 @@ describe('manage', () => {
     assert.equal(await p.evaluate(() => document.documentElement.dataset.skin), 'ocean');
     assert.deepEqual(await p.locator('.swatch').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))), ['false', 'true', 'false']);
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-skin')), 'ocean');
-    // A skin does not touch the window theme.
-    assert.equal((await p.evaluate(() => window.__host.themes)).length, 3);
+    // A skin tells the host its background, the window theme unchanged.
+    assert.deepEqual(await p.evaluate(() => window.__host.themes), [null, 'dark', null, null]);
     await p.closeAll();
   });
 });
@@ -564,6 +564,18 @@ describe('a page that cannot load', () => {
     await p.waitForSelector('main.home');
     assert.deepEqual((await calls(p, 'navigate')).at(-1), { action: 'home' });
     assert.deepEqual(p.problems, []);
+    await p.closeAll();
+  });
+
+  test('a site that does not answer in time: its own words, the same buttons; without a reason, the usual card', async () => {
+    const p = await page(withPin());
+    await p.click('.tile >> nth=0');
+    await unreachable(p, { ...FAILED, reason: 'timeout' });
+    await p.waitForSelector('.card h1:has-text("This site is taking too long to answer")');
+    assert.equal(await p.locator('.card p >> nth=1').innerText(), 'It may be busy. You can try again or go home.');
+    assert.deepEqual(await p.locator('.card .row button').allInnerTexts(), ['Try again', 'Home']);
+    await unreachable(p, { ...FAILED, reason: 'something new' });
+    await p.waitForSelector(TITLE);
     await p.closeAll();
   });
 

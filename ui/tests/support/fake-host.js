@@ -16,9 +16,21 @@ export function installFakeHost(config) {
     held: [],
     calls: [],
     themes: [],
+    backgrounds: [], // the background of each theme message
+    dialogs: new Set(), // ids of the site dialogs waiting for an answer
   };
   window.__host = host;
   host.callsOf = (command) => host.calls.filter((call) => call.command === command).map((call) => call.args);
+  // Plays a site's dialog: it waits for an answer until answered or closed.
+  host.openDialog = (dialog) => {
+    const full = { kind: 'alert', host: 'maths.example.com', text: '', value: '', repeated: 1, ...dialog };
+    host.dialogs.add(full.id);
+    window.__brindleEvent('dialog', full);
+  };
+  host.closeDialog = (id) => {
+    host.dialogs.delete(id);
+    window.__brindleEvent('dialog_closed', { id });
+  };
   host.release = (command) => {
     const waiting = host.held.filter((item) => item.command === command);
     host.held = host.held.filter((item) => item.command !== command);
@@ -31,6 +43,14 @@ export function installFakeHost(config) {
   }
   if (config.storage) {
     for (const [key, value] of Object.entries(config.storage)) localStorage.setItem(key, value);
+  }
+  if (config.watchFirstBody) {
+    new MutationObserver((records, observer) => {
+      if (!document.body) return;
+      observer.disconnect();
+      const root = document.documentElement;
+      window.__firstBody = { theme: root.dataset.theme, skin: root.dataset.skin, moduleRan: typeof window.__brindleEvent === 'function' };
+    }).observe(document, { childList: true, subtree: true });
   }
   if (config.brokenStorage) {
     const refuse = () => {
@@ -108,7 +128,16 @@ export function installFakeHost(config) {
       if (!host.state.sites.some((site) => url.startsWith(site.url))) throw 'not_in_list';
       return null;
     },
-    navigate: () => null,
+    navigate: ({ action }) => {
+      if (action === 'home') host.dialogs.clear();
+      return null;
+    },
+    answer_dialog: ({ id, accept, text }) => {
+      if (!Number.isInteger(id) || typeof accept !== 'boolean' || !(text === null || typeof text === 'string')) throw 'arguments_invalid';
+      if (!host.dialogs.delete(id)) throw 'dialog_gone';
+      return null;
+    },
+    focus_content: () => null,
     show_interface: () => null,
     open_sandpiper: (args) => {
       // Like the real bridge: a missing or non-string PIN never reaches the check.
@@ -130,6 +159,7 @@ export function installFakeHost(config) {
         postMessage(message) {
           if (message.kind === 'theme') {
             host.themes.push(message.theme);
+            host.backgrounds.push(message.background);
             return Promise.resolve(null);
           }
           const { command, args } = message;
