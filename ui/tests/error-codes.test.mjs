@@ -31,7 +31,6 @@ const GENERAL_MESSAGE = {
   // Only the update banner hears it, and says so in its own words.
   update_failed: 'the banner has updateFailed',
   // answer_dialog's refusals: the card returns to the page whatever the reply.
-  arguments_invalid: 'the dialog card shows no failure',
   dialog_gone: 'the dialog card shows no failure',
 };
 

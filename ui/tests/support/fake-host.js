@@ -133,7 +133,9 @@ export function installFakeHost(config) {
       return null;
     },
     answer_dialog: ({ id, accept, text }) => {
-      if (!Number.isInteger(id) || typeof accept !== 'boolean' || !(text === null || typeof text === 'string')) throw 'arguments_invalid';
+      // Like the real bridge: arguments of the wrong type get a text, not a code.
+      if (!Number.isInteger(id) || id < 0 || typeof accept !== 'boolean' || !(text === null || typeof text === 'string'))
+        throw "invalid arguments for command 'answer_dialog'";
       if (!host.dialogs.delete(id)) throw 'dialog_gone';
       return null;
     },
