@@ -300,9 +300,11 @@ gboolean ContentView::on_permission_request(WebKitWebView*, WebKitPermissionRequ
 
 gboolean ContentView::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
                                       gpointer) {
-  // No sign-in box of the engine's: the page the server sends with its
-  // refusal is shown instead. Sites a child uses sign in with forms.
-  webkit_authentication_request_cancel(request);
+  // No sign-in box of the engine's: the load goes on without credentials,
+  // so the page the server sends with its refusal is shown (a cancelled
+  // request would leave the child before an empty page). Sites a child
+  // uses sign in with forms.
+  webkit_authentication_request_authenticate(request, nullptr);
   return TRUE;
 }
 

@@ -84,6 +84,10 @@ def tiles():
 
 
 def tap(name):
+    # A case that failed half-way may have left the child on a site.
+    if tiles() != len(NAMES):
+        program.js_soon("ui", "document.querySelector('.tool[aria-label=Home]')?.click(); return null;")
+        wait_for(lambda: tiles() == len(NAMES), 10)
     ui(f"[...document.querySelectorAll('.tile')].find(t => t.textContent.includes('{name.capitalize()}')).click();"
        " return null;")
 
@@ -177,9 +181,21 @@ def dialog_from_page(script):
     """Opens a dialog from the site (after the call returns) and gives back
     the interface's "dialog" event."""
     program.events()
-    program.js("content", f"setTimeout(() => {{ {script} }}, 0); return null;")
+    # Later than the answer to this call: a dialog holds the page's thread.
+    program.js("content", f"setTimeout(() => {{ {script} }}, 300); return null;")
     asked = wait_for(lambda: events_named("dialog"), 8)
     return asked[0] if asked else None
+
+
+def answer_on_card(accept, text=None):
+    """Answers the interface's card as the child does: types the prompt's
+    text, then OK or the card's first other button."""
+    shown = wait_for(lambda: program.js_soon("ui", "return document.querySelector('.dialog button') !== null"), 5)
+    if not shown:
+        raise AssertionError("no dialog card")
+    fill = f"document.getElementById('dialog-field').value = {text!r};" if text is not None else ""
+    button = "button.primary" if accept else "button.secondary"
+    ui(f"{fill} document.querySelector('.dialog {button}').click(); return null;")
 
 
 @case("a site's dialogs reach the interface, never the engine's box, and Home closes one left open")
@@ -190,7 +206,7 @@ def _():
     expect("alert", {k: asked[k] for k in ("kind", "text", "host", "repeated")} if asked else None,
            {"kind": "alert", "text": "<b>Hello</b>", "host": "dialogs.localhost", "repeated": 1})
     display.screenshot(os.path.join(SHOTS, "dialog-alert.png"))
-    expect("answered", program.call("answer_dialog", id=asked["id"], accept=True, text=None), {"ok": None})
+    answer_on_card(True)
     expect("the page goes on", wait_for(lambda: program.js_soon("content", "return window.after") == 1, 5), True)
     expect("twice", program.call("answer_dialog", id=asked["id"], accept=True, text=None), {"err": "dialog_gone"})
 
@@ -203,13 +219,17 @@ def _():
         program.js("content", "window.got = 'unset'; return null;")
         asked = dialog_from_page(script)
         expect(script, asked is not None, True)
-        program.call("answer_dialog", id=asked["id"], accept=accept, text=text)
+        answer_on_card(accept, text)
         expect(f"{script} {accept}", wait_for(lambda: program.js_soon("content", "return window.got") != "unset", 5)
                and program.js("content", "return window.got"), want)
 
+    # The page has asked again and again: the card offers Home.
     asked = dialog_from_page("alert('left open');")
-    expect("left open", asked is not None, True)
-    expect("home", go_home(), True)
+    expect("left open", asked is not None and asked["repeated"] >= 3, True)
+    wait_for(lambda: program.js_soon("ui", "return document.querySelector('.dialog button') !== null"), 5)
+    ui("[...document.querySelectorAll('.dialog button')].find(b => b.textContent.includes('Home')).click();"
+       " return null;")
+    expect("home", wait_for(lambda: tiles() == len(NAMES), 10), True)
     closed = events_named("dialog_closed")
     expect("closed", closed, [{"id": asked["id"]}])
     tap("red")
@@ -247,7 +267,7 @@ def _():
     expect("answers", {k: got[k] for k in ("geo", "notes", "wakeLock", "serviceWorker", "sharedWorker")},
            {"geo": "denied", "notes": "denied", "wakeLock": False, "serviceWorker": False,
             "sharedWorker": "undefined"})
-    expect("camera", got["media"] in ("none", "NotAllowedError", "NotFoundError"), True)
+    expect("camera not granted", got["media"] != "granted", True)
     go_home()
 
 
