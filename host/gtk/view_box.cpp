@@ -157,6 +157,9 @@ void view_box_place(BrindleViewBox* box, GtkWidget* child, double x, double y, d
 }
 
 void view_box_set_drawn(BrindleViewBox* box, GtkWidget* child, bool drawn) {
+  // Not shown, not to be clicked or typed into either.
+  gtk_widget_set_can_target(child, drawn);
+  gtk_widget_set_can_focus(child, drawn);
   if (drawn) {
     box->state->undrawn.erase(child);
   } else {

@@ -19,7 +19,8 @@ void view_box_add(BrindleViewBox* box, GtkWidget* child);
 void view_box_place(BrindleViewBox* box, GtkWidget* child, double x, double y, double width,
                     double height);
 // A child that is not drawn stays laid out and at work (a web view goes on
-// drawing its page for itself) but shows nothing and takes no focus.
+// drawing its page for itself) but shows nothing and takes neither pointer
+// nor keyboard.
 void view_box_set_drawn(BrindleViewBox* box, GtkWidget* child, bool drawn);
 // Visible and drawn.
 bool view_box_drawn(BrindleViewBox* box, GtkWidget* child);

@@ -52,6 +52,7 @@ PAGES = {
                   "<script>document.addEventListener('invalid', e => { window.prevented = e.defaultPrevented; },"
                   " true);</script>"),
     "/sent": page("#406040"),
+    "/tall": page("#305050", "<div style='height:5000px'>tall</div>"),
 }
 SERVER = Site("127.0.0.1", PAGES)
 original_respond = SERVER.server.RequestHandlerClass.respond
@@ -67,7 +68,7 @@ SERVER.server.RequestHandlerClass.respond = respond
 SERVER.server.RequestHandlerClass.do_GET = respond
 port = SERVER.server.server_port
 # Separate sites to the engine, each a tile.
-NAMES = ["red", "slow", "hang", "busy", "dialogs", "signin", "form"]
+NAMES = ["red", "slow", "hang", "busy", "dialogs", "signin", "form", "tall"]
 ORIGIN = {name: f"http://{name}.localhost:{port}" for name in NAMES}
 
 display = Display()
@@ -205,6 +206,8 @@ def _():
     asked = dialog_from_page("alert('<b>Hello</b>'); window.after = 1;")
     expect("alert", {k: asked[k] for k in ("kind", "text", "host", "repeated")} if asked else None,
            {"kind": "alert", "text": "<b>Hello</b>", "host": "dialogs.localhost", "repeated": 1})
+    wait_for(lambda: program.js_soon("ui", "return document.querySelector('.dialog button') !== null"), 5)
+    time.sleep(0.3)
     display.screenshot(os.path.join(SHOTS, "dialog-alert.png"))
     answer_on_card(True)
     expect("the page goes on", wait_for(lambda: program.js_soon("content", "return window.after") == 1, 5), True)
@@ -302,6 +305,25 @@ def _():
     expect("state", program.js("content", "return [location.pathname, document.activeElement.id, window.prevented]"),
            ["/form", "name", True])
     go_home()
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], env={**os.environ, "DISPLAY": display.name}, check=True)
+
+
+@case("keyboard: a tile opened with Enter hands the keyboard to the site; Home gives it back to that tile")
+def _():
+    xdotool("mousemove", 1000, 700, "click", 1)
+    ui("[...document.querySelectorAll('.tile')].find(t => t.textContent.includes('Tall')).focus(); return null;")
+    xdotool("key", "Return")
+    expect("open", loaded("tall"), True)
+    expect("the site has the keyboard", wait_for(lambda: program.request("focus") == "content", 5) or
+           program.request("focus"), True)
+    xdotool("key", "space")
+    expect("Space scrolls the site", wait_for(lambda: (program.js_soon("content", "return scrollY") or 0) > 0, 3), True)
+    expect("home", go_home(), True)
+    expect("the tile has the keyboard again", wait_for(lambda: program.js_soon(
+        "ui", "return document.activeElement.textContent") or "", 3).count("Tall") > 0, True)
 
 
 program.quit()
