@@ -10,16 +10,21 @@ reports its own load to the local server. A second Brindle row then opens
 that same page as a saved site in the content view, and counts the time
 from start to that page's load and the memory with both views in use.
 
-A second table follows Brindle and surf through twenty different sites in
-turn, as a child goes from site to site. Brindle starts with the twenty
+A second table follows Brindle and surf through a hundred different sites
+in turn, as a child goes from site to site. Brindle starts with the twenty
 sites saved, on its home screen; each site is opened from its tile and left
 with the toolbar's Home button. surf starts on a local start page and goes
 to each site and back to its start page through its own _SURF_GO window
 property. The sites are separate sites to the engine (site1.localhost,
 site2.localhost, ...: GLib answers names under .localhost with the loopback
 address), all served by the one local server. Memory is read at rest, with
-the first site open, and back home after 1, 10 and 20 sites; "open a site"
-is the median time from the tap (or the command) to the site's load.
+the first site open, and back home after 1, 10 and 100 sites; "open a site"
+is the median time from the tap (or the command) to the site's load. Then
+Brindle's theme is toggled 100 times on its home screen, and the interface's
+web process is weighed before and after.
+
+Last, bench/ui/webkit_render.py times the home screen with 200 tiles, so
+that every goal of the main path is reported by the one run.
 
 Usage: bench/startup/measure.py BUILD_DIR [RUNS] [PEER,PEER...]
 Peers that are not installed are skipped (Debian: surf, epiphany-browser,
@@ -44,8 +49,9 @@ from harness import Display, Program, descendants, wait_for  # noqa: E402
 BUILD = sys.argv[1]
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 SETTLE = 2.0  # seconds after the load before memory is read
-SITES = 20
-CHECKPOINTS = (1, 10, 20)  # sites visited when memory is read back home
+SITES = 100
+CHECKPOINTS = (1, 10, 100)  # sites visited when memory is read back home
+TOGGLES = 100
 PIN = "2468"
 
 loaded_at = {}
@@ -83,9 +89,9 @@ def site_url(host):
     return f"http://{host}:{PORT}/site"
 
 
-def pss_mb(pid):
+def pss_mb(pid, alone=False):
     total = 0
-    for p in [pid] + descendants(pid):
+    for p in [pid] + ([] if alone else descendants(pid)):
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
                 for line in f:
@@ -211,9 +217,24 @@ def brindle_sites(display):
             raise RuntimeError("Home did not bring the tiles back")
 
     figures = visit_sites(program.proc.pid, open_site, go_home)
+
+    # The interface's web process is the first one the program started.
+    def started(p):
+        with open(f"/proc/{p}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    web = [p for p in descendants(program.proc.pid)
+           if open(f"/proc/{p}/comm").read().startswith("WebKitWebProces")]
+    interface = min(web, key=started)
+    time.sleep(SETTLE)
+    before = pss_mb(interface, alone=True)
+    for _ in range(TOGGLES):
+        program.js("ui", "document.querySelector('.top-actions button.square').click(); return null;")
+        time.sleep(0.05)
+    time.sleep(SETTLE)
+    after = pss_mb(interface, alone=True)
     program.quit()
     program.remove_home()
-    return {"start": seconds, "rest": rest, **figures}
+    return {"start": seconds, "rest": rest, **figures, "toggles": after - before}
 
 
 def surf_window(pid, display):
@@ -342,3 +363,14 @@ verdict("memory at rest against surf's", ratio["rest"], 2 / 3)
 verdict("memory with a site open against surf's", ratio["open"], 2 / 3)
 verdict(f"memory after {last} sites against surf's", ratio[last], 1.0)
 verdict(f"Brindle's memory after {last} sites against after 1", sm["Brindle"][last] / sm["Brindle"][1], 1.1)
+toggles = statistics.median(run["toggles"] for run in site_results["Brindle"])
+verdict(f"the interface's web process after {TOGGLES} theme toggles, MB more than before", toggles, 5.0)
+
+render = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "ui", "webkit_render.py"),
+                         BUILD, "30"], capture_output=True, text=True)
+home = next((line for line in render.stdout.splitlines() if line.startswith("| home, 200 tiles")), None)
+if home is None:
+    print("home screen with 200 tiles: not measured\n" + render.stderr[-2000:])
+else:
+    print(home)
+    verdict("home screen with 200 tiles, render and layout, median ms", float(home.split("|")[3]), 16.0)

@@ -248,7 +248,7 @@ def settle_and_collect(seconds=1.5):
     return blocked_events(program.events())
 
 
-@case("start-up: the interface covers the window, content hidden and not yet started")
+@case("start-up: the interface covers the window, content hidden and ready on an empty page")
 def _():
     interface_ready()
     state = wait_for(lambda: (lambda s: s if s["ui"]["width"] > 0 else None)(program.state()))
@@ -256,10 +256,10 @@ def _():
     expect("ui bounds", (state["ui"]["x"], state["ui"]["y"], state["ui"]["width"], state["ui"]["height"]),
            (0, 0, 1100, 760))
     expect("content hidden", state["content"]["visible"], False)
-    # The hidden content view loads nothing until a site opens: one web
-    # process (the interface's) runs, not two.
-    expect("content address", state["content"]["uri"], "")
-    expect("web processes", len(web_processes()), 1)
+    # Once the interface page is up, the hidden content view starts its web
+    # process on an empty page, so that the first tile need not wait for one.
+    expect("content address", wait_for(lambda: program.state()["content"]["uri"] == "about:blank"), True)
+    expect("web processes", wait_for(lambda: len(web_processes()) == 2) and len(web_processes()), 2)
     expect("snapshot", program.call("get_state"),
            {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0}})
     # Our page's files arrive with their types: the style sheet applies and

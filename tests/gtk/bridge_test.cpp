@@ -105,5 +105,35 @@ TEST_F(Bridge, ATaskThatThrowsIsAnsweredAsFailed) {
   EXPECT_EQ(call_from(kOurs, kCheck), "ok:null");
 }
 
+TEST(BridgeMessages, ThemeAndTheBackgroundUnderTheViews) {
+  struct Row {
+    const char* json;
+    BridgeMessage::Kind kind;
+    Theme theme;
+    std::optional<Colour> background;
+  };
+  using enum BridgeMessage::Kind;
+  const Row rows[] = {
+      {R"({"kind":"theme","theme":"dark","background":"#121624"})", theme, Theme::dark,
+       Colour{0x12, 0x16, 0x24}},
+      {R"({"kind":"theme","theme":null})", theme, Theme::system, std::nullopt},
+      {R"({"kind":"theme","theme":"light","background":null})", theme, Theme::light, std::nullopt},
+      {R"({"kind":"theme","theme":"light","background":"red"})", bad, Theme::light, std::nullopt},
+      {R"({"kind":"theme","theme":"light","background":"#12162"})", bad, Theme::light, std::nullopt},
+      {R"({"kind":"theme","theme":"light","background":1193508})", bad, Theme::light, std::nullopt},
+      {R"({"kind":"theme","theme":"dim","background":"#121624"})", bad, Theme::system, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    const BridgeMessage message = decode_bridge_message(row.json);
+    EXPECT_EQ(message.kind, row.kind) << row.json;
+    if (row.kind == theme) {
+      EXPECT_EQ(message.theme, row.theme) << row.json;
+      EXPECT_EQ(message.background, row.background) << row.json;
+    } else {
+      EXPECT_FALSE(message.error.empty()) << row.json;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brindle::host::gtk
