@@ -160,7 +160,11 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   const auto folder = settings_folder();
   if (!folder) return "the settings folder cannot be determined (set HOME or XDG_CONFIG_HOME)";
   shared_.store.path = settings_file_in(*folder);
-  shared_.store.data = load_settings(shared_.store.path);
+  // A file that is there but cannot be read stops the start: only a missing
+  // file means a first start.
+  LoadedSettings loaded = load_settings(shared_.store.path);
+  if (loaded.unreadable) return *loaded.unreadable;
+  shared_.store.data = std::move(loaded.data);
 
   gtk_host_ = std::make_unique<GtkWebHost>();
   host_ = hooks_.wrap_host ? hooks_.wrap_host(*gtk_host_) : gtk_host_.get();
