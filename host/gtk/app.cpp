@@ -203,7 +203,9 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   // 2. The window.
   gtk_host_->create_window(app, std::string(config::kProductName), kWidth, kHeight, kMinWidth,
                            kMinHeight);
-  if (options_.kiosk) make_window_kiosk(gtk_host_->window());
+  if (options_.kiosk && make_window_kiosk(gtk_host_->window())) {
+    std::cerr << kKioskUnderWindowManager << std::endl;
+  }
   g_signal_connect(gtk_host_->window(), "close-request",
                    G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
                      auto* self = static_cast<App*>(data);
