@@ -24,10 +24,10 @@ struct InstallLayout {
 };
 
 // What a package may unpack to, checked entry by entry while unpacking. Our
-// packages hold the installed tree: about 30 entries and under 20 MiB. The
-// caps leave ten times that and more for growth, while a package that would
-// fill the disk or its inodes (a few MB of zeros unpack to gigabytes) stops
-// early, before it gets far.
+// packages hold the installed tree: about 50 entries and 20 MiB (with the
+// window module unstripped). The caps leave more than ten times that for
+// growth, while a package that would fill the disk or its inodes (a few MB
+// of zeros unpack to gigabytes) stops before it gets far.
 inline constexpr std::uintmax_t kMaxUnpackedBytes = std::uintmax_t{256} << 20;
 inline constexpr std::size_t kMaxPackageEntries = 10000;
 
