@@ -265,17 +265,4 @@ std::optional<std::string> StagedInstall::install() {
   return std::nullopt;
 }
 
-std::optional<std::string> install_package(std::string_view archive, const InstallLayout& layout) {
-  Staging staging = begin_install(layout);
-  if (!staging.install) return staging.error;
-  const int fd = staging.install->package_fd();
-  while (!archive.empty()) {
-    const ssize_t n = ::write(fd, archive.data(), archive.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return "Could not store the update package: " + errno_text(errno);
-    archive.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return staging.install->install();
-}
-
 }  // namespace brindle::update

@@ -76,7 +76,4 @@ class StagedInstall {
   int package_fd_ = -1;
 };
 
-// begin_install, the archive written to the package file, and install().
-std::optional<std::string> install_package(std::string_view archive, const InstallLayout& layout);
-
 }  // namespace brindle::update
