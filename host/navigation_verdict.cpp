@@ -84,6 +84,22 @@ bool interface_may_show(std::string_view address) {
          parsed->username().empty() && parsed->password().empty() && !parsed->port_number();
 }
 
-bool keep_menu_item(MenuItem item) { return item == MenuItem::other; }
+std::vector<bool> kept_menu_items(const std::vector<MenuItem>& items) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<bool> kept(items.size(), false);
+  std::size_t separator = kNone;  // one waiting for a kept item after it
+  bool any_kept = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == MenuItem::separator) {
+      if (any_kept && separator == kNone) separator = i;
+    } else if (items[i] != MenuItem::other) {
+      kept[i] = true;
+      if (separator != kNone) kept[separator] = true;
+      separator = kNone;
+      any_kept = true;
+    }
+  }
+  return kept;
+}
 
 }  // namespace brindle::host

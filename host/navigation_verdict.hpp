@@ -57,17 +57,31 @@ FailureReport failure_report(std::string_view address, LoadFailure cause,
 // The interface view shows our own page only.
 bool interface_may_show(std::string_view address);
 
-// The content view's context menu: items that would open a new window or
-// save a file are taken out, the rest stays.
+// The content view's context menu is built from what may stay: moving in
+// the history, copying and pasting, following a link as a click would,
+// copying a link's or an image's address, playing and muting media. All
+// else (new windows, saving files, and whatever the engine offers later) is
+// left out.
 enum class MenuItem {
-  open_link_in_new_window,
-  download_link,
-  open_image_in_new_window,
-  download_image,
-  open_media_in_new_window,
-  download_media,
+  back,
+  forward,
+  stop,
+  reload,
+  copy,
+  paste,
+  select_all,
+  open_link,
+  copy_link_address,
+  copy_image_address,
+  media_play,
+  media_pause,
+  media_mute,
+  separator,
   other,
 };
-bool keep_menu_item(MenuItem item);
+
+// Which items of a menu stay, in order: the allowed ones, with a separator
+// only where it parts two kept items.
+std::vector<bool> kept_menu_items(const std::vector<MenuItem>& items);
 
 }  // namespace brindle::host

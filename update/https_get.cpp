@@ -1,22 +1,27 @@
 #include "update/https_get.hpp"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace brindle::update {
 namespace {
 
 struct Sink {
   std::string body;
+  size_t received = 0;
   size_t max_bytes = 0;
   bool too_large = false;
   const HttpsOptions* options = nullptr;
   bool past_deadline = false;
   bool stopped = false;
+  int write_error = 0;  // errno of a failed write to body_fd
   // Thrown inside a callback; carried past curl's C code and thrown again.
   std::exception_ptr failure;
 };
@@ -53,9 +58,23 @@ long milliseconds_left(std::chrono::steady_clock::time_point deadline) {
 size_t write_body(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   size_t n = size * count;
-  if (sink->body.size() + n > sink->max_bytes) {
+  if (sink->received + n > sink->max_bytes) {
     sink->too_large = true;
     return 0;  // makes curl stop with a write error
+  }
+  sink->received += n;
+  const int fd = sink->options->body_fd;
+  if (fd >= 0) {
+    for (size_t done = 0; done < n;) {
+      const ssize_t written = ::write(fd, data + done, n - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) {
+        sink->write_error = errno;
+        return 0;
+      }
+      done += static_cast<size_t>(written);
+    }
+    return n;
   }
   try {
     sink->body.append(data, n);
@@ -147,6 +166,12 @@ std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOption
       error = "The update server sent more data than an update may hold";
     } else if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
       error = "The update server redirected to an address that is not https";
+    } else if (sink.write_error != 0) {
+      error = "Could not store the download: " + std::generic_category().message(sink.write_error);
+    } else if (rc == CURLE_PARTIAL_FILE) {
+      // The server was reached and began to send, then closed too early.
+      error = std::string("The download stopped before the end: ") +
+              (curl_error[0] ? curl_error : curl_easy_strerror(rc));
     } else {
       error = std::string("Could not reach the update server: ") +
               (curl_error[0] ? curl_error : curl_easy_strerror(rc));

@@ -24,6 +24,9 @@ struct HttpsOptions {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   // Asked about once a second; true ends the transfer.
   std::function<bool()> stopping;
+  // When set, the body goes to this file as it arrives and the response's
+  // body stays empty, so a large download costs no memory of its size.
+  int body_fd = -1;
 };
 
 struct HttpsResponse {

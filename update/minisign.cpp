@@ -1,9 +1,14 @@
 #include "update/minisign.hpp"
 
 #include <sodium.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "core/text/hex.hpp"
@@ -118,21 +123,18 @@ std::optional<Signature> parse_signature_file(std::string_view text, std::string
   return sig;
 }
 
-std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
-                                            std::span<const uint8_t> message) {
-  init_sodium();
-  if (sig.key_id != key.key_id) {
-    return "The update was signed with another key (key id " + key_id_text(sig.key_id) +
-           ", expected " + key_id_text(key.key_id) + ")";
-  }
-  std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
-  const uint8_t* signed_data = message.data();
-  size_t signed_size = message.size();
-  if (sig.prehashed) {
-    crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
-    signed_data = hash.data();
-    signed_size = hash.size();
-  }
+namespace {
+
+std::optional<std::string> check_key_id(const PublicKey& key, const Signature& sig) {
+  if (sig.key_id == key.key_id) return std::nullopt;
+  return "The update was signed with another key (key id " + key_id_text(sig.key_id) +
+         ", expected " + key_id_text(key.key_id) + ")";
+}
+
+// The signature over what was signed (the file, or its hash for the "ED"
+// form), then the global signature over the signature and trusted comment.
+std::optional<std::string> check_signed(const PublicKey& key, const Signature& sig,
+                                        const uint8_t* signed_data, size_t signed_size) {
   if (crypto_sign_verify_detached(sig.signature.data(), signed_data, signed_size,
                                   key.key.data()) != 0)
     return std::string("The update package does not match its signature");
@@ -144,6 +146,54 @@ std::optional<std::string> verify_signature(const PublicKey& key, const Signatur
                                   global_message.size(), key.key.data()) != 0)
     return std::string("The trusted comment of the update signature does not match");
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
+                                            std::span<const uint8_t> message) {
+  init_sodium();
+  if (auto other = check_key_id(key, sig)) return other;
+  if (!sig.prehashed) return check_signed(key, sig, message.data(), message.size());
+  std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
+  crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
+  return check_signed(key, sig, hash.data(), hash.size());
+}
+
+std::optional<std::string> verify_file_signature(const PublicKey& key, const Signature& sig,
+                                                 int fd) {
+  init_sodium();
+  if (auto other = check_key_id(key, sig)) return other;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return "Could not read the downloaded update: " + std::generic_category().message(errno);
+  const size_t size = static_cast<size_t>(st.st_size);
+  if (!sig.prehashed) {
+    // The older form signs the file itself, which the check needs whole:
+    // mapped, so its pages are the file's, not the program's memory.
+    if (size == 0) return check_signed(key, sig, nullptr, 0);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED)
+      return "Could not read the downloaded update: " + std::generic_category().message(errno);
+    auto result = check_signed(key, sig, static_cast<const uint8_t*>(mapped), size);
+    ::munmap(mapped, size);
+    return result;
+  }
+  crypto_generichash_state state;
+  std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
+  crypto_generichash_init(&state, nullptr, 0, hash.size());
+  std::vector<uint8_t> block(size_t{1} << 16);
+  for (off_t offset = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0)
+      return "Could not read the downloaded update: " + std::generic_category().message(errno);
+    if (n == 0) break;
+    crypto_generichash_update(&state, block.data(), static_cast<size_t>(n));
+    offset += n;
+  }
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return check_signed(key, sig, hash.data(), hash.size());
 }
 
 }  // namespace brindle::update

@@ -46,4 +46,9 @@ std::optional<Signature> parse_signature_file(std::string_view text, std::string
 std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
                                             std::span<const uint8_t> message);
 
+// The same for the whole file open at fd, read in pieces (the "ED" form),
+// so that checking a large package costs no memory of its size.
+std::optional<std::string> verify_file_signature(const PublicKey& key, const Signature& sig,
+                                                 int fd);
+
 }  // namespace brindle::update

@@ -49,7 +49,12 @@ bool safe_link_target(std::string_view target) {
 using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using WriteArchive = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
-std::optional<std::string> unpack(std::string_view bytes, const fs::path& into) {
+std::string too_large_text() {
+  return "The update package unpacks to more than " + std::to_string(kMaxUnpackedBytes >> 20) +
+         " MiB";
+}
+
+std::optional<std::string> unpack(int package_fd, const fs::path& into) {
   ReadArchive in(archive_read_new(), archive_read_free);
   WriteArchive out(archive_write_disk_new(), archive_write_free);
   archive_read_support_filter_gzip(in.get());
@@ -57,15 +62,25 @@ std::optional<std::string> unpack(std::string_view bytes, const fs::path& into) 
   archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                 ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+  if (::lseek(package_fd, 0, SEEK_SET) != 0 ||
+      archive_read_open_fd(in.get(), package_fd, 64 * 1024) != ARCHIVE_OK)
     return "The update package is not a .tar.gz archive";
 
   archive_entry* entry = nullptr;
+  std::size_t entries = 0;
+  std::uintmax_t unpacked = 0;  // bytes of file data written so far
   for (;;) {
     int rc = archive_read_next_header(in.get(), &entry);
     if (rc == ARCHIVE_EOF) break;
     if (rc != ARCHIVE_OK) return std::string("The update package is damaged: ") +
                                  archive_error_string(in.get());
+    if (++entries > kMaxPackageEntries)
+      return "The update package holds more than " + std::to_string(kMaxPackageEntries) +
+             " entries";
+    // The size a header declares is refused before anything of it is written.
+    const la_int64_t declared = archive_entry_size(entry);
+    if (declared < 0 || static_cast<std::uintmax_t>(declared) > kMaxUnpackedBytes - unpacked)
+      return too_large_text();
     const char* raw_name = archive_entry_pathname(entry);
     std::string name = raw_name ? raw_name : "";
     // "tar -C dir ." names the folder itself first; the staging folder is it.
@@ -89,13 +104,18 @@ std::optional<std::string> unpack(std::string_view bytes, const fs::path& into) 
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
+      std::uintmax_t extent = 0;  // how far into the file the blocks reach
       while ((rc = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        const auto end = static_cast<std::uintmax_t>(offset) + size;
+        if (offset < 0 || end > static_cast<std::uintmax_t>(declared)) return too_large_text();
+        extent = std::max(extent, end);
         if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK)
           return "Could not write the update's files: " +
                  std::string(archive_error_string(out.get()));
       }
       if (rc != ARCHIVE_EOF)
         return std::string("The update package is damaged: ") + archive_error_string(in.get());
+      unpacked += extent;
     }
     if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
       return "Could not write the update's files: " + std::string(archive_error_string(out.get()));
@@ -116,13 +136,6 @@ void remove_quietly(const fs::path& path) {
   std::error_code ignored;
   fs::remove_all(path, ignored);
 }
-
-struct OpenFile {
-  int fd;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Staging folders are named after the installed folder: "<name>.update-"
 // and six letters or digits from mkdtemp, with ".old" once they hold the old
@@ -187,46 +200,67 @@ InstallLayout running_install_layout(const fs::path& program_in_root) {
   return {root, program_in_root};
 }
 
-std::optional<std::string> install_package(std::string_view archive, const InstallLayout& layout) {
+Staging begin_install(const InstallLayout& layout) {
   std::error_code ec;
   // Member paths are written below the staging folder's full path, which must
   // not pass through a symbolic link.
   fs::path root = layout.root.empty() ? fs::path() : fs::canonical(layout.root, ec);
   if (ec || !root.is_absolute() || !fs::is_regular_file(root / kInstallMarker, ec))
-    return std::string(
-        "This copy of Brindle is not in a folder of its own and cannot update itself");
+    return {nullptr, "This copy of Brindle is not in a folder of its own and cannot update itself"};
 
+  std::unique_ptr<StagedInstall> staged(new StagedInstall);
+  staged->layout_ = layout;
+  staged->root_ = root;
   struct stat root_stat {};
   if (::stat(root.c_str(), &root_stat) != 0)
-    return "Could not read the program's folder: " + errno_text(errno);
+    return {nullptr, "Could not read the program's folder: " + errno_text(errno)};
+  staged->root_mode_ = root_stat.st_mode & 07777;
 
   // One install at a time in this folder, also across copies of the program,
   // so that clearing leftovers never takes a folder another install is using.
-  const OpenFile parent{::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (parent.fd < 0)
-    return "Could not open the folder that holds the program: " + errno_text(errno);
-  if (::flock(parent.fd, LOCK_EX | LOCK_NB) != 0)
-    return std::string("Another copy of Brindle is installing an update");
+  staged->parent_fd_ = ::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (staged->parent_fd_ < 0)
+    return {nullptr, "Could not open the folder that holds the program: " + errno_text(errno)};
+  if (::flock(staged->parent_fd_, LOCK_EX | LOCK_NB) != 0)
+    return {nullptr, "Another copy of Brindle is installing an update"};
   remove_stale_staging(root);
 
   std::string pattern = (root.parent_path() / (staging_prefix(root) + "XXXXXX"));
   if (!::mkdtemp(pattern.data()))
-    return "Could not make a folder beside the program's folder: " + errno_text(errno);
-  fs::path staging = pattern;
+    return {nullptr, "Could not make a folder beside the program's folder: " + errno_text(errno)};
+  staged->staging_ = pattern;
 
-  auto fail = [&](std::string why) {
-    remove_quietly(staging);
-    return std::optional<std::string>(std::move(why));
-  };
-  if (auto error = unpack(archive, staging)) return fail(*error);
-  if (!is_runnable_file(staging / layout.program) ||
-      !fs::is_regular_file(staging / kInstallMarker, ec))
-    return fail("The update package does not hold the program");
-  if (::chmod(staging.c_str(), root_stat.st_mode & 07777) != 0)
-    return fail("Could not prepare the update's folder: " + errno_text(errno));
+  // Without a name it can never be swapped in with the program's files, and
+  // it is gone as soon as it is closed, however the install ends.
+  staged->package_fd_ = ::open(staged->staging_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (staged->package_fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    std::string name = (staged->staging_ / ".package-XXXXXX").string();
+    staged->package_fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (staged->package_fd_ >= 0) ::unlink(name.c_str());
+  }
+  if (staged->package_fd_ < 0)
+    return {nullptr, "Could not make a file for the download: " + errno_text(errno)};
+  return {std::move(staged), {}};
+}
+
+StagedInstall::~StagedInstall() {
+  if (package_fd_ >= 0) ::close(package_fd_);
+  if (!staging_.empty()) remove_quietly(staging_);
+  if (parent_fd_ >= 0) ::close(parent_fd_);
+}
+
+std::optional<std::string> StagedInstall::install() {
+  if (auto error = unpack(package_fd_, staging_)) return error;
+  std::error_code ec;
+  if (!is_runnable_file(staging_ / layout_.program) ||
+      !fs::is_regular_file(staging_ / kInstallMarker, ec))
+    return "The update package does not hold the program";
+  if (::chmod(staging_.c_str(), root_mode_) != 0)
+    return "Could not prepare the update's folder: " + errno_text(errno);
 
   fs::path old_files;
-  if (auto error = swap_in(staging, root, old_files)) return fail(*error);
+  if (auto error = swap_in(staging_, root_, old_files)) return error;
+  staging_.clear();  // it is the installed folder now
   remove_quietly(old_files);
   return std::nullopt;
 }

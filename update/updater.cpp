@@ -151,36 +151,21 @@ UpdateClient::Check UpdateClient::check(Deadline deadline) const {
 }
 
 std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline deadline,
-                                                  std::string& error) const {
-  if (!is_https(offer.url)) {
-    error = "The update package's address is not an https address";
-    return std::nullopt;
-  }
+                                                  int package_fd) const {
+  if (!is_https(offer.url)) return "The update package's address is not an https address";
   // The signature is read first, so a broken one costs no download.
+  std::string error;
   auto sig_file = base64_decode(offer.signature);
   auto sig = sig_file ? parse_signature_file(*sig_file, error) : std::nullopt;
-  if (!sig) {
-    error = "The update manifest's signature is not a minisign signature";
-    return std::nullopt;
-  }
-  auto response = https_get(
-      offer.url, transfer(deadline, kMaxPackageBytes, ca_file_, limits_, stopping_), error);
-  if (!response) return std::nullopt;
-  if (response->status < 200 || response->status > 299) {
-    error = "Download request failed with status: " + status_text(response->status);
-    return std::nullopt;
-  }
-  auto bytes = std::as_bytes(std::span(response->body));
-  std::span<const uint8_t> message(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (auto mismatch = verify_signature(key_, *sig, message)) {
-    error = *mismatch;
-    return std::nullopt;
-  }
-  if (auto mismatch = check_release_comment(sig->trusted_comment, offer.version, platform_)) {
-    error = *mismatch;
-    return std::nullopt;
-  }
-  return std::move(response->body);
+  if (!sig) return "The update manifest's signature is not a minisign signature";
+  HttpsOptions options = transfer(deadline, kMaxPackageBytes, ca_file_, limits_, stopping_);
+  options.body_fd = package_fd;
+  auto response = https_get(offer.url, options, error);
+  if (!response) return error;
+  if (response->status < 200 || response->status > 299)
+    return "Download request failed with status: " + status_text(response->status);
+  if (auto mismatch = verify_file_signature(key_, *sig, package_fd)) return mismatch;
+  return check_release_comment(sig->trusted_comment, offer.version, platform_);
 }
 
 SignedUpdater::SignedUpdater(UpdaterSettings settings, InstallLayout layout, RestartHook restart)
@@ -222,12 +207,15 @@ Answer SignedUpdater::install() {
   if (!check.error.empty()) return Answer::failure(check.error);
   if (!check.offer) return Answer::success(nullptr);
 
-  std::string error;
-  auto package = built.client->download(*check.offer, deadline, error);
-  if (!package) return Answer::failure(error);
-
+  // The package goes straight to a file in the staging folder, so the
+  // program's memory does not grow with what the server sends.
   std::lock_guard lock(install_mutex_);
-  if (auto failed = install_package(*package, layout_)) return Answer::failure(*failed);
+  Staging staging = begin_install(layout_);
+  if (!staging.install) return Answer::failure(staging.error);
+  if (auto failed = built.client->download(*check.offer, deadline, staging.install->package_fd()))
+    return Answer::failure(*failed);
+  if (auto failed = staging.install->install()) return Answer::failure(*failed);
+  staging.install.reset();
   // Returns only when the new program could not be started.
   return Answer::failure(restart_(layout_.root / layout_.program));
 }

@@ -70,10 +70,11 @@ class UpdateClient {
   using Deadline = std::chrono::steady_clock::time_point;
   Check check(Deadline deadline) const;
 
-  // The package, downloaded and verified, its signed comment naming the
-  // offered version and this platform; nullopt with error set otherwise.
+  // Downloads the package into package_fd (an empty file) and verifies it
+  // there: its signature, and its signed comment naming the offered version
+  // and this platform. nullopt when it holds, else why not.
   std::optional<std::string> download(const Offer& offer, Deadline deadline,
-                                      std::string& error) const;
+                                      int package_fd) const;
 
  private:
   friend BuildUpdater build_updater(const UpdaterSettings& settings);

@@ -1,13 +1,12 @@
 #include "core/store/settings_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
@@ -287,11 +286,27 @@ bool sync_folder(const std::filesystem::path& folder) {
   return ok;
 }
 
+// A copy run as root (by an administrator, say) gives the replacement the
+// owner and group of the file it replaces; a root-owned file would lock its
+// user out of their own settings. Anyone else can only write files of their
+// own, and does.
+bool keep_owner(int fd, const std::filesystem::path& path) {
+  if (::geteuid() != 0) return true;
+  struct stat old {};
+  if (::stat(path.c_str(), &old) != 0) return errno == ENOENT;
+  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return true;
+  return ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
 }  // namespace
 
 Data parse_settings(std::string_view text) {
   // The parser would skip a byte-order mark silently; we treat it as not JSON.
   if (text.starts_with("\xEF\xBB\xBF")) return {};
+  // The parser also takes a NUL byte for the end of the text, however long
+  // the text it is given, and would ignore whatever follows. No JSON text
+  // holds a raw NUL, so one anywhere is text after the value.
+  if (text.find('\0') != std::string_view::npos) return {};
   if (!utf8::is_valid(text)) return {};
   SettingsReader reader;
   const bool ok = nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json,
@@ -300,16 +315,43 @@ Data parse_settings(std::string_view text) {
   return reader.take();
 }
 
-Data load_settings(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return {};
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxSettingsBytes) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || text.size() > kMaxSettingsBytes) return {};
-  return parse_settings(text);
+LoadedSettings load_settings(const std::filesystem::path& path) {
+  const auto unreadable = [&path](std::string_view why) {
+    return LoadedSettings{{}, "the settings file " + path.string() + " cannot be read (" +
+                                  std::string(why) + ")"};
+  };
+  const auto failed = [&unreadable](int err) {
+    return unreadable(std::generic_category().message(err));
+  };
+  // Non-blocking, so that a pipe in the file's place cannot hold start-up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};  // a first start
+    return failed(errno);
+  }
+  const struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failed(errno);
+  if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
+  // Too large is unusable, not unreadable: it loads as the empty Data.
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxSettingsBytes) return {};
+  std::string text;
+  char buffer[64 * 1024];
+  while (text.size() <= kMaxSettingsBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(errno);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (text.size() > kMaxSettingsBytes) return {};
+  return {parse_settings(text), std::nullopt};
 }
 
 std::string settings_text(const Data& data) {
@@ -358,6 +400,11 @@ bool save_settings(const std::filesystem::path& path, const Data& data) {
   const int fd = ::mkostemps(tmp.data(), static_cast<int>(kTemporaryEnding.size()),
                              O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
+  if (!keep_owner(fd, path)) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
   if (!write_durably(fd, text) || ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;

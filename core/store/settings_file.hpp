@@ -18,11 +18,25 @@ namespace brindle {
 inline constexpr std::uintmax_t kMaxSettingsBytes = 32u * 1024u * 1024u;
 
 // Parses the text of a settings file. Any fault (not UTF-8, a byte-order
-// mark, not JSON, the wrong shape, a known key twice) gives the empty Data.
+// mark, not JSON, the wrong shape, a known key twice, anything after the
+// value, a NUL byte included) gives the empty Data.
 Data parse_settings(std::string_view text);
 
-// Reads the settings file; never fails and never writes.
-Data load_settings(const std::filesystem::path& path);
+// What reading the settings file gave.
+struct LoadedSettings {
+  Data data;  // the empty Data unless the file was there and usable
+  // Set when a file is there but could not be read (no access, an I/O error,
+  // a folder in its place): says which file and why. Only a missing file
+  // means a first start; a PIN and a list chosen over an unreadable file
+  // would let anyone who can hide the file take the parent's place.
+  std::optional<std::string> unreadable;
+
+  bool operator==(const LoadedSettings&) const = default;
+};
+
+// Reads the settings file; never writes. A file that reads but does not
+// parse gives the empty Data, as a missing one does.
+LoadedSettings load_settings(const std::filesystem::path& path);
 
 // The exact text that is written: two-space indentation, keys in order, no
 // final newline.
@@ -32,8 +46,9 @@ std::string settings_text(const Data& data);
 // (brindle.json.XXXXXX.tmp, created exclusively), flushes it to disk, renames
 // it over `path` and flushes the folder. A reader, even another copy of the
 // program saving at the same moment, finds either the old or the new content
-// in full, also after a crash or a power cut. Text that load_settings would
-// refuse (too large, not UTF-8) is never written. Returns false when any step
+// in full, also after a crash or a power cut. Run as root over another
+// user's file, the replacement keeps that file's owner and group. Text that
+// load_settings would refuse (too large, not UTF-8) is never written. Returns false when any step
 // fails; the old file is then left as it was and the temporary file removed.
 bool save_settings(const std::filesystem::path& path, const Data& data);
 

@@ -182,7 +182,11 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   const auto folder = settings_folder();
   if (!folder) return "the settings folder cannot be determined (set HOME or XDG_CONFIG_HOME)";
   shared_.store.path = settings_file_in(*folder);
-  shared_.store.data = load_settings(shared_.store.path);
+  // A file that is there but cannot be read stops the start: only a missing
+  // file means a first start.
+  LoadedSettings loaded = load_settings(shared_.store.path);
+  if (loaded.unreadable) return *loaded.unreadable;
+  shared_.store.data = std::move(loaded.data);
 
   gtk_host_ = std::make_unique<GtkWebHost>();
   host_ = hooks_.wrap_host ? hooks_.wrap_host(*gtk_host_) : gtk_host_.get();
@@ -229,7 +233,9 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
     gtk_host_->set_background(kWindowLabel, first_background(own_cache, prefers_dark));
     gtk_host_->on_background([own_cache](Colour colour) { keep_background(own_cache, colour); });
   }
-  if (options_.kiosk) make_window_kiosk(gtk_host_->window());
+  if (options_.kiosk && make_window_kiosk(gtk_host_->window())) {
+    std::cerr << kKioskUnderWindowManager << std::endl;
+  }
   g_signal_connect(gtk_host_->window(), "close-request",
                    G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
                      auto* self = static_cast<App*>(data);

@@ -28,24 +28,23 @@ const char* request_uri(WebKitNavigationAction* action) {
   return request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
-MenuItem menu_item(WebKitContextMenuAction action) {
-  switch (action) {
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
-      return MenuItem::open_link_in_new_window;
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
-      return MenuItem::download_link;
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
-      return MenuItem::open_image_in_new_window;
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
-      return MenuItem::download_image;
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-      return MenuItem::open_media_in_new_window;
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
-      return MenuItem::download_media;
-    default:
-      return MenuItem::other;
+MenuItem menu_item(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return MenuItem::separator;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK: return MenuItem::back;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD: return MenuItem::forward;
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP: return MenuItem::stop;
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD: return MenuItem::reload;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY: return MenuItem::copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return MenuItem::paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return MenuItem::select_all;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK: return MenuItem::open_link;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD: return MenuItem::copy_link_address;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD: return MenuItem::copy_image_address;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY: return MenuItem::media_play;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE: return MenuItem::media_pause;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return MenuItem::media_mute;
+    default: return MenuItem::other;
   }
 }
 
@@ -224,14 +223,18 @@ gboolean ContentView::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char
 gboolean ContentView::on_context_menu(WebKitWebView*, WebKitContextMenu* menu,
                                       WebKitHitTestResult*, gpointer) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-  for (GList* i = items; i != nullptr; i = i->next) {
-    auto* item = static_cast<WebKitContextMenuItem*>(i->data);
-    if (!keep_menu_item(menu_item(webkit_context_menu_item_get_stock_action(item)))) {
-      webkit_context_menu_remove(menu, item);
+  std::vector<MenuItem> kinds;
+  for (GList* i = items; i != nullptr; i = i->next)
+    kinds.push_back(menu_item(static_cast<WebKitContextMenuItem*>(i->data)));
+  const std::vector<bool> kept = kept_menu_items(kinds);
+  std::size_t index = 0;
+  for (GList* i = items; i != nullptr; i = i->next, ++index) {
+    if (!kept[index]) {
+      webkit_context_menu_remove(menu, static_cast<WebKitContextMenuItem*>(i->data));
     }
   }
   g_list_free(items);
-  return FALSE;  // the rest of the menu is shown
+  return FALSE;  // what is left is shown
 }
 
 // One timer for the load in progress: a page that has not committed when it

@@ -185,7 +185,7 @@ TEST_F(PinLockTest, Commands) {
   EXPECT_EQ(set_first_pin(fresh, "12"), "pin_format");
   EXPECT_FALSE(std::filesystem::exists(fresh.path));
   EXPECT_EQ(set_first_pin(fresh, "0000"), std::nullopt);
-  EXPECT_EQ(load_settings(fresh.path).pin_hash, fresh.data.pin_hash);
+  EXPECT_EQ(load_settings(fresh.path).data.pin_hash, fresh.data.pin_hash);
   EXPECT_EQ(set_first_pin(fresh, "0000"), "pin_already_set");
 
   EXPECT_EQ(change_pin(fresh, "1111", "12", clock.clock()), "pin_wrong");  // current PIN checked first
@@ -197,7 +197,7 @@ TEST_F(PinLockTest, Commands) {
   EXPECT_NE(*fresh.data.pin_hash, old_hash);  // new salt even for the same PIN
   EXPECT_EQ(change_pin(fresh, "0000", "97531", clock.clock()), std::nullopt);
   EXPECT_EQ(check_pin(fresh, "97531", clock.clock()), std::nullopt);
-  EXPECT_EQ(load_settings(fresh.path).pin_hash, fresh.data.pin_hash);
+  EXPECT_EQ(load_settings(fresh.path).data.pin_hash, fresh.data.pin_hash);
 }
 
 TEST_F(PinLockTest, SetFirstPinIgnoresTheLockOut) {

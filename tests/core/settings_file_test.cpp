@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include "tests/support/temp_dir.hpp"
@@ -75,6 +76,10 @@ std::vector<LoadCase> load_cases() {
       {"site array too long", R"({"sites":[["a","b","c","d"]]})", {}},
       {"top array too long", R"([[],null,null,null])", {}},
       {"empty text", "", {}},
+      {"NUL after the value", "{\"sites\":[" + site_a + "]}" + '\0' + R"(,"pin_hash":"h"})", {}},
+      {"NUL before the value", std::string(1, '\0') + R"({"language":"de"})", {}},
+      {"NUL at the end", std::string(R"({"language":"de"})") + '\0', {}},
+      {"NUL inside a string", std::string(R"({"language":"d)") + '\0' + R"(e"})", {}},
   };
 }
 
@@ -133,24 +138,87 @@ TEST(SettingsFile, SaveCreatesFolderAndLoadsBack) {
   for (int i = 0; i < 250; ++i) d.sites.push_back({"n" + std::to_string(i), "u", "d.example"});
   d.pin_hash = "h";
   ASSERT_TRUE(save_settings(path, d));
-  EXPECT_EQ(load_settings(path), d);
+  EXPECT_EQ(load_settings(path).data, d);
   EXPECT_EQ(names_in(path.parent_path()), std::set<std::string>{"brindle.json"});
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(SettingsFile, UnusableFilesLoadEmptyAndStayUntouched) {
+// Only a missing file is a first start. A file that reads but is unusable
+// loads as the empty Data and stays as it was; one that is there but cannot
+// be read is refused with its path and the reason.
+TEST(SettingsFile, LoadTellsMissingAndUnusableFromUnreadable) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    std::optional<std::string> unreadable;  // the end of the reason; nullopt: loads empty
+  };
+  const std::string broken = R"({"sites":[{"name":"a"}],"pin_hash":"keep me")";
+  const std::string nul_after = R"({"language":"de"})" + std::string(1, '\0') + R"(,"pin_hash":"h"})";
+  const std::vector<Case> cases = {
+      {"missing", [](const auto&) {}, std::nullopt},
+      {"missing folder", [](const auto& p) { std::filesystem::remove(p.parent_path()); },
+       std::nullopt},
+      {"not JSON", [&](const auto& p) { write_file(p, broken); }, std::nullopt},
+      {"NUL after the value", [&](const auto& p) { write_file(p, nul_after); }, std::nullopt},
+      {"a folder in the file's place",
+       [](const auto& p) { std::filesystem::create_directory(p); }, "(Is a directory)"},
+      {"a file in the folder's place",
+       [](const auto& p) {
+         std::filesystem::remove(p.parent_path());
+         write_file(p.parent_path(), "");
+       },
+       "(Not a directory)"},
+      {"a pipe in the file's place", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "(not a regular file)"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    const auto path = tmp.path() / "settings" / "brindle.json";
+    std::filesystem::create_directory(path.parent_path());
+    c.make(path);
+    const bool folder = std::filesystem::is_directory(tmp.path() / "settings");
+    const auto before = folder ? names_in(tmp.path() / "settings") : std::set<std::string>{};
+    const LoadedSettings loaded = load_settings(path);
+    EXPECT_EQ(loaded.data, Data{}) << c.what;
+    if (c.unreadable) {
+      ASSERT_TRUE(loaded.unreadable) << c.what;
+      EXPECT_EQ(*loaded.unreadable, "the settings file " + path.string() + " cannot be read " +
+                                        *c.unreadable)
+          << c.what;
+    } else {
+      EXPECT_EQ(loaded.unreadable, std::nullopt) << c.what;
+    }
+    if (folder) {
+      EXPECT_EQ(names_in(tmp.path() / "settings"), before) << c.what << ": loading never writes";
+    }
+    if (std::string(c.what) == "not JSON") EXPECT_EQ(read_file(path), broken);
+  }
+}
+
+// A copy run as root replaces a user's file with one the user can still
+// read: the owner and group stay, the mode stays owner-only.
+TEST(SettingsFile, RootKeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
   TempDir tmp;
   const auto path = tmp.path() / "brindle.json";
-  EXPECT_EQ(load_settings(path), Data{});  // missing
-  const std::string broken = R"({"sites":[{"name":"a"}],"pin_hash":"keep me")";
-  write_file(path, broken);
-  EXPECT_EQ(load_settings(path), Data{});
-  EXPECT_EQ(read_file(path), broken);
-  std::filesystem::remove(path);
-  std::filesystem::create_directory(path);  // a folder where the file should be
-  EXPECT_EQ(load_settings(path), Data{});
+  ASSERT_TRUE(save_settings(path, {}));
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  Data d;
+  d.language = "de";
+  ASSERT_TRUE(save_settings(path, d));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(load_settings(path).data, d);
+  // A new file stays root's own.
+  const auto fresh = tmp.path() / "fresh" / "brindle.json";
+  ASSERT_TRUE(save_settings(fresh, d));
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
 }
 
 TEST(SettingsFile, HugeFileLoadsEmpty) {
@@ -160,7 +228,7 @@ TEST(SettingsFile, HugeFileLoadsEmpty) {
   text.append(kMaxSettingsBytes, 'x');
   text += "\"}";
   write_file(path, text);
-  EXPECT_EQ(load_settings(path), Data{});
+  EXPECT_EQ(load_settings(path), LoadedSettings{});
 }
 
 // Each failure leaves the previous file as it was and no temporary file
@@ -180,7 +248,7 @@ TEST(SettingsFile, FailedSavesKeepThePreviousFile) {
     EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"brindle.json"});
     std::filesystem::remove_all(path);
     ASSERT_TRUE(save_settings(path, new_data));
-    EXPECT_EQ(load_settings(path), new_data);
+    EXPECT_EQ(load_settings(path).data, new_data);
   }
   {  // the folder cannot be created: a file is in the way
     TempDir tmp;
@@ -213,12 +281,12 @@ TEST(SettingsFile, RefusesToWriteWhatCouldNotLoadAgain) {
   ASSERT_TRUE(save_settings(path, old_data));
   for (const Case& c : refused) {
     EXPECT_FALSE(save_settings(path, c.data)) << c.what;
-    EXPECT_EQ(load_settings(path), old_data) << c.what;
+    EXPECT_EQ(load_settings(path).data, old_data) << c.what;
     EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{"brindle.json"}) << c.what;
   }
   ASSERT_EQ(settings_text(largest).size(), kMaxSettingsBytes);
   ASSERT_TRUE(save_settings(path, largest));
-  EXPECT_EQ(load_settings(path), largest);
+  EXPECT_EQ(load_settings(path).data, largest);
 }
 
 // The bound used to keep what the commands can write under the loader's
@@ -304,7 +372,7 @@ TEST(SettingsFile, LeftoversNeitherBlockNorRedirectSaves) {
     d.sites = {kA};
     d.pin_hash = "h";
     EXPECT_TRUE(save_settings(path, d)) << c.what;
-    EXPECT_EQ(load_settings(path), d) << c.what;
+    EXPECT_EQ(load_settings(path).data, d) << c.what;
     EXPECT_FALSE(std::filesystem::is_symlink(path)) << c.what;
     EXPECT_EQ(read_file(target_file), "precious") << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(target_folder)) << c.what;
@@ -359,7 +427,7 @@ TEST(SettingsFile, TwoCopiesSavingAtOnceNeverTearTheFile) {
   // Enough loads to meet both copies' content many times; a bound on loads,
   // not on time, so a slow machine takes longer rather than failing.
   while (loads < 100000 && (loads < 2000 || seen[0] < 50 || seen[1] < 50)) {
-    const Data loaded = load_settings(path);
+    const Data loaded = load_settings(path).data;
     ++loads;
     if (loaded == states[0]) {
       ++seen[0];

@@ -201,7 +201,7 @@ TEST(SiteList, LargestListLoadsBack) {
   d.pin_hash = pin::hash_pin("12345678").phc;
   d.language = std::string(kMaxLanguageBytes, 'l');
   ASSERT_TRUE(save_settings(path, d));
-  EXPECT_EQ(load_settings(path), d);
+  EXPECT_EQ(load_settings(path).data, d);
   const std::uintmax_t bytes = std::filesystem::file_size(path);
   EXPECT_LE(bytes, kMaxSettingsBytes / 2);
   std::cout << "largest list written: " << bytes << " bytes\n";

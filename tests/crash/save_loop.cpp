@@ -17,7 +17,12 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path path = argv[1];
   const int count = std::atoi(argv[2]);
-  brindle::Data data = brindle::load_settings(path);
+  const brindle::LoadedSettings loaded = brindle::load_settings(path);
+  if (loaded.unreadable) {
+    std::fprintf(stderr, "%s\n", loaded.unreadable->c_str());
+    return 1;
+  }
+  brindle::Data data = loaded.data;
   data.pin_hash = "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
   for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(data.sites.size());

@@ -3,13 +3,16 @@
 without one: the window covers the screen and stays so, every way of
 closing it asks for the parent's PIN, a wrong PIN keeps it (and counts), the
 right one ends the program with exit code 0, no dialog opens the file
-system. Without the flag a close ends the program as before. The command
+system. Without the flag a close ends the program as before. Under a window
+manager kiosk mode says that the lock holds fully only in the kiosk session,
+and brings the window back whenever the desktop's keys hide it. The command
 line: an unknown option is answered with a usage line and exit code 2.
 
 Usage: test_kiosk.py BRINDLE_E2E_BINARY BRINDLE_LAUNCHER SCREENSHOT_FOLDER"""
 
 import contextlib
 import os
+import select
 import subprocess
 import sys
 import time
@@ -238,6 +241,50 @@ for kiosk, with_wm, ways, outcome in CLOSING:
                     expect(f"{way}: no prompt", close_prompt_shown(program), False)
                 else:
                     expect(f"{way}: exit code", ended(program), 0)
+
+
+def said_so_far(program):
+    """What the program has written on standard error until now."""
+    said = b""
+    fd = program.proc.stderr.fileno()
+    while select.select([fd], [], [], 0)[0]:
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            break
+        said += chunk
+    return said.decode(errors="replace")
+
+
+def kiosk_window_back():
+    """The window shown on the current desktop, full screen and active."""
+    window = brindle_window()
+    return window is not None and window_geometry() == (0, 0, *SCREEN) \
+        and "_NET_WM_STATE_FULLSCREEN" in xprop("-id", window) \
+        and f"window id # {hex(int(window))}" in xprop("-root", "_NET_ACTIVE_WINDOW")
+
+
+NOTICE = "the lock holds fully only in the Brindle (kiosk) session"
+
+
+@case("kiosk under a window manager: says so, and comes back when the desktop's keys hide it")
+def _():
+    with running(True, with_wm=True) as program:
+        expect("the notice on standard error", NOTICE in said_so_far(program), True)
+        ways = [("show the desktop", lambda: xdotool("key", "super+d")),
+                ("another desktop", lambda: xdotool("key", "ctrl+alt+Right")),
+                ("minimised", lambda: xdotool("windowminimize", brindle_window())),
+                ("another desktop by the window manager",
+                 lambda: subprocess.run(["wmctrl", "-s", "2"], env=env))]
+        for way, act in ways:
+            expect(f"before {way}", bool(wait_for(kiosk_window_back, 10)), True)
+            act()
+            time.sleep(0.2)
+            expect(f"{way}: back", bool(wait_for(kiosk_window_back, 10)), True)
+        # The child's keys reach the program again.
+        close_by("ctrl+q", program)
+        expect("PIN prompt", wait_for(lambda: close_prompt_shown(program), 8), True)
+    with running(True, with_wm=False) as program:
+        expect("no notice without a window manager", NOTICE in said_so_far(program), False)
 
 
 @case("kiosk: wrong PINs keep the window and count to the lock-out; the right one ends with 0")

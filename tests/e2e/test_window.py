@@ -89,6 +89,11 @@ saved_pages = {
     "/frame-userinfo": (200, {}, f"""<h1>Frames</h1>
         <iframe src='http://127.0.0.1:8080@127.0.0.2:{OTHER.server.server_port}/framed'></iframe>
         <iframe src='http://127.0.0.1:pw@127.0.0.2:{OTHER.server.server_port}/framed'></iframe>"""),
+    "/menus": (200, {}, """<h1 id=page>Menus</h1>
+        <p><a id=link href='/second' style='font-size:32px'>link</a> <input id=field value=text>
+        <p><img id=img src='/dot.svg' width=80 height=80>
+        <iframe id=frame src='/second' width=200 height=80></iframe>
+        <video id=video src='/clip.webm' width=200 height=80></video>"""),
     "/pictures": (200, {}, "<h1>Pictures</h1><a id=out href='/second'><img id=img src='/dot.svg' width=200 height=200></a>"),
     "/dot.svg": (200, {"Content-Type": "image/svg+xml"}, "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='teal'/></svg>"),
     "/doc.pdf": (200, {"Content-Type": "application/pdf"}, pdf_with_link(f"{O}/landing")),
@@ -492,20 +497,29 @@ def _():
     expect("drops", wrong, [])
 
 
-@case("the context menu offers nothing that opens a window or saves a file")
+@case("the context menu holds only what may stay, wherever it opens")
 def _():
-    removed = {"open-link-in-new-window", "download-link-to-disk", "open-image-in-new-window",
-               "download-image-to-disk", "open-video-in-new-window", "open-audio-in-new-window",
-               "download-video-to-disk", "download-audio-to-disk"}
+    allowed = {"go-back", "go-forward", "stop", "reload", "copy", "paste", "select-all",
+               "open-link", "copy-link-to-clipboard", "copy-image-url-to-clipboard",
+               "media-play", "media-pause", "media-mute", "no-action"}
+    # What each place must still offer.
+    rows = [("/menus", "page", {"go-back", "reload"}),
+            ("/menus", "link", {"open-link", "copy-link-to-clipboard"}),
+            ("/menus", "img", {"copy-image-url-to-clipboard"}),
+            ("/pictures", "img", {"open-link", "copy-image-url-to-clipboard"}),
+            ("/menus", "frame", {"go-back", "reload"}),
+            ("/menus", "field", {"paste", "select-all"}),
+            ("/menus", "video", {"media-play", "media-mute"})]
     wrong = []
-    for path, element in [("/keys", "out"), ("/pictures", "img")]:
+    for path, element, wanted in rows:
         open_saved(path)
         open_context_menu(*content_point(element))
         items = program.request("menu")
         xdotool("key", "Escape")
         time.sleep(0.3)
-        if not items or removed & set(items):
-            wrong.append(f"{element}: {items}")
+        if set(items) - allowed or not wanted <= set(items) or items[:1] == ["no-action"] or \
+                items[-1:] == ["no-action"]:
+            wrong.append(f"{path} {element}: {items}")
     expect("menu items", wrong, [])
     # Open Link, the first item, goes through the guard like a click.
     open_saved("/keys")

@@ -140,5 +140,52 @@ TEST(NavigationVerdict, TheInterfaceViewShowsOurPageOnly) {
   }
 }
 
+// The menus the engine builds, in its order, with what it offers that we
+// have no name for as `other`: only allowed items stay, and a separator only
+// between two of them.
+TEST(ContextMenu, OnlyAllowedItemsStay) {
+  using enum MenuItem;
+  struct Case {
+    const char* where;
+    std::vector<MenuItem> offered;
+    std::vector<MenuItem> shown;
+  };
+  const std::vector<Case> cases = {
+      {"page", {back, forward, reload, separator, other}, {back, forward, reload}},
+      {"page while loading", {back, forward, stop}, {back, forward, stop}},
+      // open in new window, download, copy link address
+      {"link", {open_link, other, other, copy_link_address}, {open_link, copy_link_address}},
+      // open in new window, download, copy image, copy image address
+      {"image", {other, other, other, copy_image_address}, {copy_image_address}},
+      {"linked image",
+       {open_link, other, other, copy_link_address, separator, other, other, other,
+        copy_image_address},
+       {open_link, copy_link_address, separator, copy_image_address}},
+      // the frame's own "open in new window" comes last
+      {"frame", {back, forward, reload, separator, other}, {back, forward, reload}},
+      // cut, delete, input methods, emoji, paste as plain text
+      {"text field",
+       {other, copy, paste, other, separator, select_all, separator, other, other, other},
+       {copy, paste, separator, select_all}},
+      {"misspelt word", {other, other, separator, other, separator, copy, paste},
+       {copy, paste}},
+      // controls, loop, full screen, new window, copy address, download
+      {"video",
+       {media_play, media_mute, other, other, other, separator, other, other, other},
+       {media_play, media_mute}},
+      {"playing video", {media_pause, media_mute, separator, separator, copy},
+       {media_pause, media_mute, separator, copy}},
+      {"nothing allowed", {other, separator, other}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<bool> kept = kept_menu_items(c.offered);
+    ASSERT_EQ(kept.size(), c.offered.size()) << c.where;
+    std::vector<MenuItem> shown;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i]) shown.push_back(c.offered[i]);
+    EXPECT_EQ(shown, c.shown) << c.where;
+  }
+}
+
 }  // namespace
 }  // namespace brindle::host

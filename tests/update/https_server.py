@@ -3,8 +3,9 @@
 Serves the files of --root. Two prefixes answer with redirects, for the
 transport tests: /to-http/<path> sends the client to http://127.0.0.1:<port>/<path>
 and /to-https/<path> to the same path over https. <path>?rate=<n> sends the
-file n bytes a second, for the time-limit tests. Prints the port, then serves
-until killed.
+file n bytes a second, for the time-limit tests; <path>?cut=<n> promises the
+whole file and closes after n bytes; <path>?endless sends zeros until the
+client hangs up. Prints the port, then serves until killed.
 """
 import argparse
 import http.server
@@ -36,6 +37,12 @@ def main():
                     self.end_headers()
                     return
             path, _, query = self.path.partition("?")
+            if query == "endless":
+                self.send_endlessly()
+                return
+            if query.startswith("cut="):
+                self.send_cut(int(query[len("cut="):]), os.path.join(args.root, path.lstrip("/")))
+                return
             if query.startswith("rate="):
                 self.send_slowly(int(query[len("rate="):]), os.path.join(args.root, path.lstrip("/")))
                 return
@@ -52,6 +59,27 @@ def main():
                     self.wfile.write(data[start:start + rate])
                     self.wfile.flush()
                     time.sleep(1)
+            except OSError:
+                pass  # the client gave up, as it should
+
+        def send_cut(self, length, path):
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:length])
+            self.wfile.flush()
+            self.close_connection = True
+
+        def send_endlessly(self):
+            # No length: the body ends only when the connection does.
+            self.send_response(200)
+            self.end_headers()
+            block = bytes(1 << 20)
+            try:
+                while True:
+                    self.wfile.write(block)
             except OSError:
                 pass  # the client gave up, as it should
 

@@ -1,7 +1,9 @@
 // Signatures made by the real minisign tool, checked by our verifier.
 #include "update/minisign.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "test_support.hpp"
 
@@ -55,7 +57,21 @@ class Minisign : public ::testing::Test {
     std::string error;
     auto sig = parse_signature_file(sig_text, error);
     if (!sig) return "unreadable: " + error;
-    return verify_signature(load(k), *sig, bytes_of(data));
+    const auto in_memory = verify_signature(load(k), *sig, bytes_of(data));
+    EXPECT_EQ(check_file(*sig, k, data), in_memory) << "the same answer from a file";
+    return in_memory;
+  }
+
+  // As the updater checks a download: from the file it was written to.
+  std::optional<std::string> check_file(const Signature& sig, const MinisignKey& k,
+                                        const std::string& data) {
+    const fs::path path = dir.path() / "downloaded";
+    write_file(path, data);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    auto answer = verify_file_signature(load(k), sig, fd);
+    ::close(fd);
+    return answer;
   }
 
   TempDir dir;
@@ -117,6 +133,23 @@ TEST_F(Minisign, RejectsEveryTampering) {
   auto other_signed = check(minisign_sign(other, file), key, message);
   ASSERT_NE(other_signed, std::nullopt);
   EXPECT_NE(other_signed->find("another key"), std::string::npos) << *other_signed;
+}
+
+// A file read in many pieces, the last one short, in both forms.
+TEST_F(Minisign, ChecksALargeFileFromDisk) {
+  std::string large;
+  for (int i = 0; large.size() < (size_t{3} << 16) + 123; ++i) large += std::to_string(i) + ',';
+  write_file(file, large);
+  for (bool legacy : {false, true}) {
+    std::string error;
+    auto sig = parse_signature_file(minisign_sign(key, file, legacy), error);
+    ASSERT_TRUE(sig) << error;
+    EXPECT_EQ(check_file(*sig, key, large), std::nullopt) << "legacy=" << legacy;
+    std::string changed = large;
+    changed[(size_t{2} << 16) + 5] ^= 1;
+    EXPECT_EQ(check_file(*sig, key, changed), "The update package does not match its signature")
+        << "legacy=" << legacy;
+  }
 }
 
 TEST_F(Minisign, ExplainsWhatFailed) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -321,6 +323,21 @@ TEST_F(Updates, BadPackagesLeaveTheInstallationAlone) {
                                    "h:bin/other:/etc/passwd"},
                                   nullptr)),
        "The update package holds an entry that cannot be installed: bin/other"},
+      {"cut short", server->url("/good.tar.gz?cut=100"), base64_encode(good_sig),
+       "The download stopped before the end: transfer closed with "},
+      {"unpacks to more than the cap", server->url("/big.tar.gz"),
+       base64_encode(make_package(
+           "big.tar.gz", with_program({"z:share/a:" + std::to_string(129 << 20),
+                                       "z:share/b:" + std::to_string(129 << 20)}),
+           nullptr)),
+       "The update package unpacks to more than 256 MiB"},
+      {"one file larger than the cap", server->url("/huge.tar.gz"),
+       base64_encode(make_package(
+           "huge.tar.gz", with_program({"z:share/a:" + std::to_string((256 << 20) + 1)}), nullptr)),
+       "The update package unpacks to more than 256 MiB"},
+      {"more entries than the cap", server->url("/many.tar.gz"),
+       base64_encode(make_package("many.tar.gz", with_program({"n:share/e:10000"}), nullptr)),
+       "The update package holds more than 10000 entries"},
       {"not an archive", server->url("/notes.txt"),
        base64_encode(minisign_sign(key, served / "notes.txt", false,
                                    release_comment("0.3.0", "linux-x86_64"))),
@@ -489,6 +506,34 @@ TEST_F(Updates, SlowServersAndTheProgramClosingEndTheWait) {
   Answer answer = updater(waiting)->check_update();
   closer.join();
   EXPECT_EQ(answer.error(), "The update was stopped because the program is closing");
+}
+
+// The peak of this process's resident memory, in KiB, since it was last
+// reset.
+long peak_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A package goes to a file as it arrives, so an endless one is refused at
+// the download cap while the program's memory stays where it was.
+TEST_F(Updates, AnEndlessPackageCostsNoMemory) {
+  offer("0.3.0", server->url("/brindle-0.3.0.tar.gz?endless"), base64_encode(good_package()));
+  auto endless = updater();
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak starts again from what is resident now
+  }
+  const long start = peak_kib();
+  ASSERT_GT(start, 0);
+  Answer answer = endless->install_update();
+  const long grown = peak_kib() - start;
+  std::cout << "peak memory grew by " << grown / 1024 << " MiB during the endless download\n";
+  EXPECT_EQ(answer.error(), "The update server sent more data than an update may hold");
+  EXPECT_LT(grown, 32 * 1024) << "KiB";
+  expect_untouched();
 }
 
 TEST_F(Updates, NothingThrownInsideEscapes) {

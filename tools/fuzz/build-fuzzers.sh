@@ -4,6 +4,8 @@
 #   tools/fuzz/build-fuzzers.sh [output-dir]      (default: /tmp/brindle-fuzz)
 # Run one, e.g.:
 #   $OUT/add_site_fuzz -max_total_time=600 tests/fuzz/corpus/add_site
+# The settings target has a dictionary of the file's tokens:
+#   $OUT/settings_fuzz -dict=tests/fuzz/settings.dict tests/fuzz/corpus/settings
 # Replay a corpus (what CI does): $OUT/add_site_fuzz -runs=0 tests/fuzz/corpus/add_site
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)

@@ -44,7 +44,12 @@ int main(int argc, char** argv) {
 
   brindle::SharedStore shared;
   shared.store.path = brindle::settings_file_in(argv[2]);
-  shared.store.data = brindle::load_settings(shared.store.path);
+  brindle::LoadedSettings loaded = brindle::load_settings(shared.store.path);
+  if (loaded.unreadable) {
+    std::cerr << "brindle-headless: " << *loaded.unreadable << "\n";
+    return 1;
+  }
+  shared.store.data = std::move(loaded.data);
 
   // Work handed to the background runs after each request.
   struct Queue : brindle::TaskPool {
