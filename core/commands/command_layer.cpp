@@ -76,6 +76,7 @@ Json CommandLayer::state_snapshot() {
   snapshot["hasPin"] = has_pin;
   snapshot["language"] = std::move(language);
   snapshot["lockedSeconds"] = locked;
+  snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
   return snapshot;
 }
 

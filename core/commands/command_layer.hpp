@@ -37,6 +37,9 @@ class CommandLayer {
     // Told after add_site or remove_site changed the saved sites.
     std::function<void()> sites_changed;
     ProgramExit* exit = nullptr;
+    // Kiosk mode runs under a window manager, whose keys and menus reach
+    // past the window: the parent is told on the manage screen.
+    bool kiosk_on_desktop = false;
   };
 
   CommandLayer(SharedStore& shared, Services services, pin::Clock clock = pin::system_clock());

@@ -235,6 +235,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   }
   if (options_.kiosk && make_window_kiosk(gtk_host_->window())) {
     std::cerr << kKioskUnderWindowManager << std::endl;
+    kiosk_on_desktop_ = true;
   }
   g_signal_connect(gtk_host_->window(), "close-request",
                    G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
@@ -280,7 +281,8 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   commands_ = std::make_unique<CommandLayer>(
       shared_,
       CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
-                             [this] { content_->refresh_rules(); }, close_guard_.get()});
+                             [this] { content_->refresh_rules(); }, close_guard_.get(),
+                             kiosk_on_desktop_});
   bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui_manager, bridge_);
 

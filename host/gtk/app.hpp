@@ -80,6 +80,7 @@ class App {
 
   AppHooks hooks_;
   Options options_;
+  bool kiosk_on_desktop_ = false;
   SharedStore shared_;
   std::unique_ptr<GtkWebHost> gtk_host_;
   WebHost* host_ = nullptr;

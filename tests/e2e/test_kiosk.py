@@ -270,6 +270,8 @@ NOTICE = "the lock holds fully only in the Brindle (kiosk) session"
 def _():
     with running(True, with_wm=True) as program:
         expect("the notice on standard error", NOTICE in said_so_far(program), True)
+        snapshot = program.call("get_state")["ok"]
+        expect("the parent is told too", snapshot["kioskOnDesktop"], True)
         ways = [("show the desktop", lambda: xdotool("key", "super+d")),
                 ("another desktop", lambda: xdotool("key", "ctrl+alt+Right")),
                 ("minimised", lambda: xdotool("windowminimize", brindle_window())),
@@ -285,6 +287,7 @@ def _():
         expect("PIN prompt", wait_for(lambda: close_prompt_shown(program), 8), True)
     with running(True, with_wm=False) as program:
         expect("no notice without a window manager", NOTICE in said_so_far(program), False)
+        expect("nor a word to the parent", program.call("get_state")["ok"]["kioskOnDesktop"], False)
 
 
 @case("kiosk: wrong PINs keep the window and count to the lock-out; the right one ends with 0")

@@ -145,6 +145,15 @@ describe('PIN prompt', () => {
 });
 
 describe('manage', () => {
+  test('kiosk mode on a desktop: the manage screen says the lock is not whole; elsewhere it says nothing', async () => {
+    for (const kioskOnDesktop of [true, false]) {
+      const p = await page(withPin({ state: { kioskOnDesktop } }));
+      await unlockManage(p);
+      assert.equal(await p.locator('p[role=note]:has-text("Brindle (kiosk) session")').count(), kioskOnDesktop ? 1 : 0);
+      await p.closeAll();
+    }
+  });
+
   test('add: success message names the stored site, failures keep both fields', async () => {
     const p = await page(withPin());
     await unlockManage(p);

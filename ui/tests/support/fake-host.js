@@ -3,7 +3,7 @@
 // Runs inside the page: no imports, no closures over test code.
 export function installFakeHost(config) {
   const host = {
-    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, ...(config.state ?? {}) },
+    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, kioskOnDesktop: false, ...(config.state ?? {}) },
     pin: config.pin ?? (config.state?.hasPin ? '1234' : null),
     wrongInARow: 0,
     fail: config.fail ?? {}, // command -> failure string, answered every time
