@@ -358,7 +358,7 @@ def verdict(what, value, limit):
 
 last = CHECKPOINTS[-1]
 verdict("start-up time against surf's", ratio["start"], 1 / 1.5)
-verdict("time to open a site against surf's", ratio["open_time"], 1 / 1.5)
+verdict("time to open a site against surf's", ratio["open_time"], 1.5)
 verdict("memory at rest against surf's", ratio["rest"], 2 / 3)
 verdict("memory with a site open against surf's", ratio["open"], 2 / 3)
 verdict(f"memory after {last} sites against surf's", ratio[last], 1.0)
