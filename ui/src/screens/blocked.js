@@ -20,6 +20,9 @@ export function blockedScreen({ host = '', url = '', asked = false } = {}) {
     try {
       await api.askParent(url, state.currentPage?.host || null);
     } catch (failure) {
+      // The line joins the card only now: until then the card's message is
+      // the one thing it announces.
+      if (!error.isConnected) asking.after(error);
       await messages.showFailure(error, failure);
       return;
     }
@@ -39,7 +42,6 @@ export function blockedScreen({ host = '', url = '', asked = false } = {}) {
     calmCard(
       { iconName: 'quiet', title: tr('blockedTitle'), host, text: tr('blockedText') },
       asking,
-      error,
       el('div', { class: 'row' }, back, home),
       el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
     ),
