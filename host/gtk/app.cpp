@@ -280,7 +280,8 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   commands_ = std::make_unique<CommandLayer>(
       shared_,
       CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
-                             [this] { content_->refresh_rules(); }, close_guard_.get()});
+                             [this] { content_->refresh_rules(); }, close_guard_.get(),
+                             /*now: the system clock*/ {}});
   bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui_manager, bridge_);
 
