@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/commands/error_codes.hpp"
+#include "core/requests/requests.hpp"
 #include "core/sites/page_host.hpp"
 
 namespace brindle::host {
@@ -19,6 +20,16 @@ Json page_report(const url::Url& address, bool loading) {
 Json blocked_report(const url::Url& address) {
   if (auto host = page_host(address)) return *host;
   return std::string(address.scheme());
+}
+
+Json blocked_detail(const url::Url& address) {
+  // Only what a child could ask for: a web address with a host.
+  const std::string_view scheme = address.scheme();
+  if (scheme != "http" && scheme != "https") return nullptr;
+  if (page_host(address).value_or("").empty()) return nullptr;
+  Json detail = Json::object();
+  detail["url"] = requests::cut_utf8(address.href(), requests::kMaxUrlBytes);
+  return detail;
 }
 
 Json unreachable_report(const url::Url& address) {
@@ -42,7 +53,7 @@ bool NavigationGuard::allows(const url::Url& address) {
 }
 
 void NavigationGuard::report_blocked(const url::Url& address) {
-  host_.emit_to_interface("blocked", blocked_report(address));
+  host_.emit_to_interface("blocked", blocked_report(address), blocked_detail(address));
 }
 
 void NavigationGuard::report_blocked(std::string_view address) {

@@ -24,6 +24,10 @@ using config::kProductName;
 Json page_report(const url::Url& address, bool loading);
 // The "blocked" event's payload: the page host, else the scheme.
 Json blocked_report(const url::Url& address);
+// What goes with it, for the child's "Ask a parent": {"url": the refused
+// address, cut as a request keeps it}; null unless it is an http(s)
+// address with a host.
+Json blocked_detail(const url::Url& address);
 // The "unreachable" event's payload: {"url", "host"} of a saved site's page
 // that could not be loaded.
 Json unreachable_report(const url::Url& address);

@@ -106,8 +106,11 @@ Status RecordingHost::set_title(std::string_view window_label, const std::string
   return std::nullopt;
 }
 
-Status RecordingHost::emit_to_interface(std::string_view event, const Json& payload) {
-  return record("emit " + std::string(event) + " " + payload.dump());
+Status RecordingHost::emit_to_interface(std::string_view event, const Json& payload,
+                                        const Json& detail) {
+  std::string line = "emit " + std::string(event) + " " + payload.dump();
+  if (!detail.is_null()) line += " " + detail.dump();
+  return record(line);
 }
 
 Status RecordingHost::set_theme(std::string_view window_label, Theme value) {

@@ -49,7 +49,8 @@ class RecordingHost : public WebHost {
                       const std::optional<std::string>& text) override;
   Status focus_view(std::string_view view) override;
   Status set_title(std::string_view window_label, const std::string& text) override;
-  Status emit_to_interface(std::string_view event, const Json& payload) override;
+  Status emit_to_interface(std::string_view event, const Json& payload,
+                           const Json& detail = nullptr) override;
   Status set_theme(std::string_view window_label, Theme value) override;
   Status set_background(std::string_view window_label, Colour colour) override;
 

@@ -76,8 +76,11 @@ class WebHost {
   // Gives the view the keyboard focus.
   virtual Status focus_view(std::string_view view) = 0;
   virtual Status set_title(std::string_view window, const std::string& title) = 0;
-  // Sends a named event with a JSON payload to the interface view.
-  virtual Status emit_to_interface(std::string_view event, const Json& payload) = 0;
+  // Sends a named event with a JSON payload to the interface view; `detail`,
+  // when not null, travels as a third argument that pages which do not know
+  // it leave aside.
+  virtual Status emit_to_interface(std::string_view event, const Json& payload,
+                                   const Json& detail = nullptr) = 0;
   virtual Status set_theme(std::string_view window, Theme theme) = 0;
   // What both views show before their pages have drawn.
   virtual Status set_background(std::string_view window, Colour colour) = 0;

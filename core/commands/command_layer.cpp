@@ -1,9 +1,11 @@
 #include "core/commands/command_layer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "core/commands/error_codes.hpp"
+#include "core/requests/requests.hpp"
 #include "core/sites/site_rules.hpp"
 #include "core/store/settings_file.hpp"
 
@@ -20,7 +22,11 @@ constexpr FieldLimits kLargestSettings{
     sites::kMaxUrlBytes,
     sites::kMaxUrlBytes,
     pin::kMaxStoredHashBytes,
-    kMaxLanguageBytes};
+    kMaxLanguageBytes,
+    requests::kMaxRequests,
+    requests::kMaxDomainBytes,
+    requests::kMaxUrlBytes,
+    requests::kMaxFromBytes};
 static_assert(settings_text_bound(kLargestSettings) <= kMaxSettingsBytes / 2,
               "the largest settings the commands can write must stay well within what loads");
 
@@ -47,6 +53,18 @@ Json site_json(const Site& site) {
   return out;
 }
 
+Json request_json(const Request& request) {
+  Json out = Json::object();
+  out["domain"] = request.domain;
+  out["shown"] = requests::readable_domain(request.domain);
+  out["url"] = request.url;
+  out["from"] = request.from ? Json(*request.from) : Json(nullptr);
+  out["count"] = request.count;
+  out["first"] = request.first;
+  out["last"] = request.last;
+  return out;
+}
+
 CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
     : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
 
@@ -61,6 +79,7 @@ Json CommandLayer::state_snapshot() {
   bool has_pin = false;
   Json language;  // null when none is stored
   std::uint64_t locked = 0;
+  std::size_t requests = 0;
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
@@ -68,6 +87,7 @@ Json CommandLayer::state_snapshot() {
     has_pin = store.data.pin_hash.has_value();
     if (store.data.language) language = *store.data.language;
     locked = pin::locked_seconds(store, clock_);
+    requests = store.data.requests.size();
   }
   Json snapshot = Json::object();
   Json list = Json::array();
@@ -76,6 +96,8 @@ Json CommandLayer::state_snapshot() {
   snapshot["hasPin"] = has_pin;
   snapshot["language"] = std::move(language);
   snapshot["lockedSeconds"] = locked;
+  // Only a count: what was asked for is the parent's to see.
+  snapshot["requestCount"] = requests;
   snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
   return snapshot;
 }
@@ -127,6 +149,47 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
            } else {
              s.data.language.reset();
            }
+           return save_store(s);
+         });
+       }},
+      // The child's own button: no PIN, and the only way a request is made.
+      {"ask_parent", {{"url", string}, {"from", string_or_null}}, now,
+       [this](const DecodedArgs& a) {
+         const std::int64_t asked_at = now_seconds();
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           const requests::Asked asked =
+               requests::ask(s.data, a.text(0), a.optional_text(1).value_or(""), asked_at);
+           if (!asked.error.empty()) return asked.error;
+           if (!asked.recorded) return std::nullopt;
+           return save_store(s);
+         });
+       }},
+      {"list_requests", {{"pin", string}}, now,
+       [this](const DecodedArgs& a) {
+         std::vector<Request> list;
+         Answer checked = with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           list = requests::newest_first(s.data.requests);
+           return std::nullopt;
+         });
+         if (!checked.ok) return checked;
+         Json out = Json::array();
+         for (const Request& request : list) out.push_back(request_json(request));
+         return Answer::success(std::move(out));
+       }},
+      {"dismiss_request", {{"pin", string}, {"domain", string}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           requests::dismiss(s.data.requests, a.text(1));
+           return save_store(s);
+         });
+       }},
+      {"dismiss_all_requests", {{"pin", string}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           s.data.requests.clear();
            return save_store(s);
          });
        }},
@@ -188,6 +251,13 @@ Answer CommandLayer::after_pin(std::string_view pin, const std::function<Answer(
   // The lock is released before `then` runs.
   if (!checked.ok) return checked;
   return then();
+}
+
+std::int64_t CommandLayer::now_seconds() const {
+  if (services_.now) return services_.now();
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 void CommandLayer::notify_sites_changed() {

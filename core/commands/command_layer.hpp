@@ -2,6 +2,7 @@
 // The one entry point for the interface page's commands: look the command up,
 // decode its arguments, check the caller, run the body and encode the answer.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class CommandLayer {
     // Told after add_site or remove_site changed the saved sites.
     std::function<void()> sites_changed;
     ProgramExit* exit = nullptr;
+    // Seconds since 1970 for the times of the child's requests; the system
+    // clock when not given.
+    std::function<std::int64_t()> now;
     // Kiosk mode runs under a window manager, whose keys and menus reach
     // past the window: the parent is told on the manage screen.
     bool kiosk_on_desktop = false;
@@ -68,6 +72,7 @@ class CommandLayer {
 
   std::vector<Command> table();
   void notify_sites_changed();
+  std::int64_t now_seconds() const;
   // Runs `then` once the PIN has passed the check with counting and lock-out.
   Answer after_pin(std::string_view pin, const std::function<Answer()>& then);
   Answer with_store(const std::function<std::optional<std::string_view>(Store&)>& body);
@@ -80,5 +85,9 @@ class CommandLayer {
 
 // A Site as a JSON object with "name", "url" and "domain" in this order.
 Json site_json(const Site& site);
+
+// A child's request as the page gets it: "domain", "shown" (the domain as
+// people read it), "url", "from", "count", "first", "last".
+Json request_json(const Request& request);
 
 }  // namespace brindle

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/errors/error_codes.hpp"
+#include "core/requests/requests.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/text/utf8.hpp"
 #include "core/url/url.hpp"
@@ -107,6 +108,8 @@ Added add_site(Store& store, std::string_view pin, std::string_view name,
   if (exists) return {std::nullopt, errors::site_exists};
   if (sites.size() >= kMaxSites) return {std::nullopt, errors::too_many_sites};
   sites.push_back(*made.site);
+  // The child's requests that the new site answers are done with.
+  requests::forget_allowed(store.data.requests, *made.site);
   // A failed save keeps the site in memory; the answer says it was not saved.
   if (auto failed = save_store(store)) return {std::nullopt, *failed};
   return made;

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
 
+#include "core/requests/requests.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
@@ -298,6 +300,80 @@ bool keep_owner(int fd, const std::filesystem::path& path) {
   return ::fchown(fd, old.st_uid, old.st_gid) == 0;
 }
 
+std::optional<std::int64_t> seconds_of(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<Request> request_of(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto text = [&](const char* key, std::size_t limit) -> std::optional<std::string> {
+    const auto it = value.find(key);
+    if (it == value.end() || !it->is_string()) return std::nullopt;
+    const auto& s = it->get_ref<const std::string&>();
+    if (s.empty() || s.size() > limit) return std::nullopt;
+    return s;
+  };
+  Request request;
+  auto domain = text("domain", requests::kMaxDomainBytes);
+  auto url = text("url", requests::kMaxUrlBytes);
+  const auto from = value.find("from");
+  const auto count = value.find("count");
+  const auto first = value.find("first");
+  const auto last = value.find("last");
+  if (!domain || !url || from == value.end() || count == value.end() || first == value.end() ||
+      last == value.end()) {
+    return std::nullopt;
+  }
+  if (!from->is_null()) {
+    auto site = text("from", requests::kMaxFromBytes);
+    if (!site) return std::nullopt;
+    request.from = std::move(site);
+  }
+  if (!count->is_number_unsigned() || count->get<std::uint64_t>() == 0) return std::nullopt;
+  const auto first_seconds = seconds_of(*first);
+  const auto last_seconds = seconds_of(*last);
+  if (!first_seconds || !last_seconds) return std::nullopt;
+  request.domain = std::move(*domain);
+  request.url = std::move(*url);
+  request.count = count->get<std::uint64_t>();
+  request.first = *first_seconds;
+  request.last = *last_seconds;
+  return request;
+}
+
+// The "requests" member of a text that parsed as settings. Read on its own,
+// after the rest, so that a fault in it loses the requests and nothing else;
+// everything but that member is discarded while parsing.
+std::vector<Request> parse_requests(std::string_view text) {
+  int seen = 0;
+  const auto keep = [&seen](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (depth != 1 || event != nlohmann::json::parse_event_t::key) return true;
+    const bool ours = parsed == "requests";
+    seen += ours ? 1 : 0;
+    return ours;
+  };
+  const nlohmann::json top = nlohmann::json::parse(text, keep, /*allow_exceptions=*/false);
+  if (seen != 1 || !top.is_object()) return {};
+  const nlohmann::json& list = top["requests"];
+  if (!list.is_array() || list.size() > requests::kMaxRequests) return {};
+  std::vector<Request> out;
+  for (const nlohmann::json& value : list) {
+    std::optional<Request> request = request_of(value);
+    if (!request) return {};
+    const bool twice = std::any_of(out.begin(), out.end(),
+                                   [&](const Request& r) { return r.domain == request->domain; });
+    if (twice) return {};
+    out.push_back(std::move(*request));
+  }
+  return out;
+}
+
 }  // namespace
 
 Data parse_settings(std::string_view text) {
@@ -312,7 +388,9 @@ Data parse_settings(std::string_view text) {
   const bool ok = nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json,
                                             /*strict=*/true, /*ignore_comments=*/false);
   if (!ok || !reader.complete()) return {};
-  return reader.take();
+  Data data = reader.take();
+  data.requests = parse_requests(text);
+  return data;
 }
 
 LoadedSettings load_settings(const std::filesystem::path& path) {
@@ -376,6 +454,25 @@ std::string settings_text(const Data& data) {
   append_optional(out, data.pin_hash);
   out += ",\n  \"language\": ";
   append_optional(out, data.language);
+  // Only when there are any, so that a file without requests is written
+  // exactly as before.
+  if (!data.requests.empty()) {
+    out += ",\n  \"requests\": [\n";
+    for (std::size_t i = 0; i < data.requests.size(); ++i) {
+      const Request& request = data.requests[i];
+      out += "    {\n      \"domain\": ";
+      append_json_string(out, request.domain);
+      out += ",\n      \"url\": ";
+      append_json_string(out, request.url);
+      out += ",\n      \"from\": ";
+      append_optional(out, request.from);
+      out += ",\n      \"count\": " + std::to_string(request.count);
+      out += ",\n      \"first\": " + std::to_string(request.first);
+      out += ",\n      \"last\": " + std::to_string(request.last);
+      out += i + 1 < data.requests.size() ? "\n    },\n" : "\n    }\n";
+    }
+    out += "  ]";
+  }
   out += "\n}";
   return out;
 }

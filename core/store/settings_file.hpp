@@ -19,7 +19,8 @@ inline constexpr std::uintmax_t kMaxSettingsBytes = 32u * 1024u * 1024u;
 
 // Parses the text of a settings file. Any fault (not UTF-8, a byte-order
 // mark, not JSON, the wrong shape, a known key twice, anything after the
-// value, a NUL byte included) gives the empty Data.
+// value, a NUL byte included) gives the empty Data. A request list that is
+// not as written by us gives no requests, and takes nothing else with it.
 Data parse_settings(std::string_view text);
 
 // What reading the settings file gave.
@@ -56,22 +57,33 @@ bool save_settings(const std::filesystem::path& path, const Data& data);
 // save that never finished (a crash, a power cut); the next save removes it.
 inline constexpr std::chrono::minutes kStaleTemporaryAge{5};
 
-// The longest text each field may hold, in bytes, and how many sites.
+// The longest text each field may hold, in bytes, and how many sites and
+// requests.
 struct FieldLimits {
   std::uintmax_t sites, name, url, domain, pin_hash, language;
+  std::uintmax_t requests, request_domain, request_url, request_from;
 };
 
 // The longest text settings_text can give for Data within these limits: the
 // fixed layout plus every byte of every string written as a six-character
-// \u00XX escape.
+// \u00XX escape, and every number at its longest.
 constexpr std::uintmax_t settings_text_bound(const FieldLimits& limits) {
   const auto string = [](std::uintmax_t bytes) { return 2 + 6 * bytes; };
   const auto optional = [&](std::uintmax_t bytes) { return std::max(string(bytes), std::uintmax_t{4}); };  // or null
   constexpr std::uintmax_t kFrame = 52;    // braces, keys and "[ ]" around the sites
   constexpr std::uintmax_t kPerSite = 61;  // a site's braces, keys and separators
+  constexpr std::uintmax_t kRequestsFrame = 21;  // the "requests" key and its "[ ]"
+  constexpr std::uintmax_t kPerRequest = 111;    // a request's braces, keys and separators
+  constexpr std::uintmax_t kNumbers = 3 * 20;    // count, first, last
   return kFrame + optional(limits.pin_hash) + optional(limits.language) +
          limits.sites * (kPerSite + string(limits.name) + string(limits.url) +
-                         string(limits.domain));
+                         string(limits.domain)) +
+         (limits.requests == 0
+              ? 0
+              : kRequestsFrame + limits.requests * (kPerRequest + kNumbers +
+                                                    string(limits.request_domain) +
+                                                    string(limits.request_url) +
+                                                    optional(limits.request_from)));
 }
 
 }  // namespace brindle

@@ -21,11 +21,25 @@ struct Site {
   bool operator==(const Site&) const = default;
 };
 
+// A child's request for a refused site, kept until a parent adds the site or
+// dismisses it; one per domain. The member order is the order on disk.
+struct Request {
+  std::string domain;               // as a saved site's domain would be
+  std::string url;                  // the refused address, cut to kMaxRequestUrlBytes
+  std::optional<std::string> from;  // domain of the saved site the child was on
+  std::uint64_t count = 1;          // how many times the child asked
+  std::int64_t first = 0;           // seconds since 1970, UTC
+  std::int64_t last = 0;
+
+  bool operator==(const Request&) const = default;
+};
+
 // What brindle.json keeps.
 struct Data {
   std::vector<Site> sites;
   std::optional<std::string> pin_hash;
   std::optional<std::string> language;
+  std::vector<Request> requests;  // oldest first by their last asking
 
   bool operator==(const Data&) const = default;
 };

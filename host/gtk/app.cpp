@@ -282,7 +282,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
       shared_,
       CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
                              [this] { content_->refresh_rules(); }, close_guard_.get(),
-                             kiosk_on_desktop_});
+                             /*now: the system clock*/ {}, kiosk_on_desktop_});
   bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui_manager, bridge_);
 

@@ -333,7 +333,8 @@ Status GtkWebHost::set_title(std::string_view window, const std::string& title) 
   return std::nullopt;
 }
 
-Status GtkWebHost::emit_to_interface(std::string_view event, const Json& payload) {
+Status GtkWebHost::emit_to_interface(std::string_view event, const Json& payload,
+                                     const Json& detail) {
   Placed* p = find(kInterfaceView);
   if (p == nullptr) return std::string(kViewNotFound);
   // The payload travels as JSON text and is parsed in the page, so no value
@@ -343,10 +344,12 @@ Status GtkWebHost::emit_to_interface(std::string_view event, const Json& payload
   g_variant_dict_insert(&args, "name", "s", std::string(event).c_str());
   g_variant_dict_insert(&args, "payload", "s",
                         payload.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+  g_variant_dict_insert(&args, "detail", "s",
+                        detail.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
   webkit_web_view_call_async_javascript_function(
       p->view,
       "if (typeof window.__brindleEvent === 'function') "
-      "window.__brindleEvent(name, JSON.parse(payload));",
+      "window.__brindleEvent(name, JSON.parse(payload), JSON.parse(detail) ?? undefined);",
       -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
   return std::nullopt;
 }

@@ -52,7 +52,8 @@ class GtkWebHost : public WebHost {
                       const std::optional<std::string>& text) override;
   Status focus_view(std::string_view view) override;
   Status set_title(std::string_view window, const std::string& title) override;
-  Status emit_to_interface(std::string_view event, const Json& payload) override;
+  Status emit_to_interface(std::string_view event, const Json& payload,
+                           const Json& detail = nullptr) override;
   Status set_theme(std::string_view window, Theme theme) override;
   Status set_background(std::string_view window, Colour colour) override;
 

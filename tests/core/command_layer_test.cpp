@@ -81,7 +81,7 @@ TEST_F(CommandLayerTest, TableHoldsExactlyTheCommandsThePageCalls) {
 TEST_F(CommandLayerTest, FirstStartSnapshot) {
   const Answer a = call("get_state");
   ASSERT_TRUE(a.ok);
-  EXPECT_EQ(a.value.dump(), R"({"sites":[],"hasPin":false,"language":null,"lockedSeconds":0,"kioskOnDesktop":false})");
+  EXPECT_EQ(a.value.dump(), R"({"sites":[],"hasPin":false,"language":null,"lockedSeconds":0,"requestCount":0,"kioskOnDesktop":false})");
 }
 
 TEST_F(CommandLayerTest, OnlyTheInterfaceViewMayCall) {
@@ -288,6 +288,107 @@ TEST_F(CommandLayerTest, OpenSandpiperAndCloseProgramNeedThePin) {
     EXPECT_EQ(done, 2);
     EXPECT_EQ(shared.store.failed_attempts, 0u);
   }
+}
+
+}  // namespace
+}  // namespace brindle
+
+namespace brindle {
+namespace {
+
+// The child's requests: asking needs no PIN; seeing and dismissing them are
+// the parent's, with the same counting as every guarded command.
+TEST_F(CommandLayerTest, RequestCommandsFollowThePinRules) {
+  const Json ask{{"url", "https://other.example/"}, {"from", nullptr}};
+  const Json list{{"pin", "1234"}};
+  const Json dismiss{{"pin", "1234"}, {"domain", "other.example"}};
+  // Before a PIN exists, a child can ask and nobody can look.
+  EXPECT_TRUE(call("ask_parent", ask).ok);
+  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+           {"list_requests", list}, {"dismiss_request", dismiss}, {"dismiss_all_requests", list}}) {
+    EXPECT_EQ(call(name, args).error(), "pin_not_set") << name;
+  }
+  set_pin("1234");
+  struct Case {
+    std::string name;
+    Json args;
+    std::string error;  // "bridge" for the bridge's own text
+  };
+  const std::vector<Case> cases{
+      {"ask_parent", {{"url", 5}}, "bridge"},
+      {"ask_parent", Json::object(), "bridge"},
+      {"ask_parent", {{"url", "https://a.example/"}, {"from", 3}}, "bridge"},
+      {"ask_parent", {{"url", "example"}}, "address_invalid"},
+      {"ask_parent", {{"url", "ftp://a.example/"}}, "address_not_web"},
+      {"list_requests", Json::object(), "bridge"},
+      {"dismiss_request", {{"pin", "1234"}}, "bridge"},
+      {"dismiss_request", {{"pin", "1234"}, {"domain", nullptr}}, "bridge"},
+      {"list_requests", {{"pin", "0000"}}, "pin_wrong"},
+      {"dismiss_request", {{"pin", "0000"}, {"domain", "other.example"}}, "pin_wrong"},
+      {"dismiss_all_requests", {{"pin", "0000"}}, "pin_wrong"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = call(c.name, c.args).error();
+    if (c.error == "bridge") {
+      EXPECT_FALSE(is_error_code(error)) << c.name << " " << c.args.dump() << ": " << error;
+    } else {
+      EXPECT_EQ(error, c.error) << c.name << " " << c.args.dump();
+    }
+    EXPECT_EQ(call(c.name, c.args, "content").ok, false);
+  }
+  EXPECT_EQ(call("ask_parent", ask, "content").error(), "not_allowed");
+  EXPECT_EQ(shared.store.failed_attempts, 3u);  // the three wrong PINs above
+  EXPECT_EQ(shared.store.data.requests.size(), 1u);
+  EXPECT_EQ(call("list_requests", {{"pin", "0000"}}).error(), "pin_wrong");
+  EXPECT_EQ(call("list_requests", {{"pin", "0000"}}).error(), "pin_locked");
+  EXPECT_EQ(call("dismiss_all_requests", list).error(), "pin_locked");
+  EXPECT_EQ(shared.store.data.requests.size(), 1u);
+}
+
+TEST_F(CommandLayerTest, AChildAsksAndAParentSeesAddsAndDismisses) {
+  std::int64_t now = 1000;
+  CommandLayer timed{shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr, [&] { return now; }},
+                     clock.clock()};
+  const auto run = [&](std::string_view name, const Json& args) {
+    Answer out{false, "no reply"};
+    timed.invoke(name, args, "ui", [&](Answer a) { out = std::move(a); });
+    return out;
+  };
+  set_pin("1234");
+  ASSERT_TRUE(run("add_site", {{"pin", "1234"}, {"name", ""}, {"address", "games.example"}}).ok);
+  ASSERT_TRUE(run("ask_parent", {{"url", "https://kids.xn--bcher-kva.example/a"}, {"from", "www.games.example"}}).ok);
+  now = 2000;
+  ASSERT_TRUE(run("ask_parent", {{"url", "https://other.example/"}}).ok);
+  ASSERT_TRUE(run("ask_parent", {{"url", "https://kids.xn--bcher-kva.example/b"}, {"from", nullptr}}).ok);
+  EXPECT_EQ(run("get_state", Json::object()).value["requestCount"], 2);
+  EXPECT_EQ(run("list_requests", {{"pin", "1234"}}).value.dump(),
+            Json::array({
+                {{"domain", "kids.xn--bcher-kva.example"}, {"shown", "kids.b\xC3\xBC" "cher.example"},
+                 {"url", "https://kids.xn--bcher-kva.example/b"}, {"from", nullptr}, {"count", 2},
+                 {"first", 1000}, {"last", 2000}},
+                {{"domain", "other.example"}, {"shown", "other.example"}, {"url", "https://other.example/"},
+                 {"from", nullptr}, {"count", 1}, {"first", 2000}, {"last", 2000}},
+            }).dump());
+  // The file has them, after the other keys.
+  EXPECT_EQ(load_settings(shared.store.path).data, shared.store.data);
+
+  // Adding the parent domain answers the request; the other one waits.
+  ASSERT_TRUE(run("add_site", {{"pin", "1234"}, {"name", ""}, {"address", "xn--bcher-kva.example"}}).ok);
+  EXPECT_EQ(run("get_state", Json::object()).value["requestCount"], 1);
+  EXPECT_EQ(load_settings(shared.store.path).data.requests.size(), 1u);
+  // Asking for what is allowed now records nothing.
+  EXPECT_TRUE(run("ask_parent", {{"url", "https://kids.xn--bcher-kva.example/"}}).ok);
+  EXPECT_EQ(shared.store.data.requests.size(), 1u);
+
+  EXPECT_TRUE(run("dismiss_request", {{"pin", "1234"}, {"domain", "Other.example"}}).ok);  // exact only
+  EXPECT_EQ(shared.store.data.requests.size(), 1u);
+  EXPECT_TRUE(run("dismiss_request", {{"pin", "1234"}, {"domain", "other.example"}}).ok);
+  EXPECT_TRUE(shared.store.data.requests.empty());
+  ASSERT_TRUE(run("ask_parent", {{"url", "https://a.example/"}}).ok);
+  ASSERT_TRUE(run("ask_parent", {{"url", "https://b.example/"}}).ok);
+  EXPECT_TRUE(run("dismiss_all_requests", {{"pin", "1234"}}).ok);
+  EXPECT_TRUE(load_settings(shared.store.path).data.requests.empty());
+  EXPECT_EQ(run("list_requests", {{"pin", "1234"}}).value, Json::array());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "tests/support/temp_dir.hpp"
@@ -292,7 +294,7 @@ TEST(SettingsFile, RefusesToWriteWhatCouldNotLoadAgain) {
 // The bound used to keep what the commands can write under the loader's
 // limit holds for the worst text: every byte an escape.
 TEST(SettingsText, BoundHoldsForTheWorstText) {
-  const FieldLimits limits{3, 40, 100, 30, 97, 16};
+  const FieldLimits limits{3, 40, 100, 30, 97, 16, 4, 25, 120, 35};
   Data worst;
   for (std::uintmax_t i = 0; i < limits.sites; ++i) {
     worst.sites.push_back({std::string(limits.name, '\x01'), std::string(limits.url, '\x02'),
@@ -300,8 +302,85 @@ TEST(SettingsText, BoundHoldsForTheWorstText) {
   }
   worst.pin_hash = std::string(limits.pin_hash, '\x03');
   worst.language = std::string(limits.language, '\x04');
+  for (std::uintmax_t i = 0; i < limits.requests; ++i) {
+    worst.requests.push_back({std::string(limits.request_domain, '\x05'),
+                              std::string(limits.request_url, '\x06'),
+                              std::string(limits.request_from, '\x07'),
+                              std::numeric_limits<std::uint64_t>::max(),
+                              std::numeric_limits<std::int64_t>::min(),
+                              std::numeric_limits<std::int64_t>::min()});
+  }
   EXPECT_LE(settings_text(worst).size(), settings_text_bound(limits));
-  EXPECT_LE(settings_text({}).size(), settings_text_bound({0, 0, 0, 0, 0, 0}));
+  worst.requests.clear();
+  EXPECT_LE(settings_text(worst).size(), settings_text_bound({3, 40, 100, 30, 97, 16, 0, 0, 0, 0}));
+  EXPECT_LE(settings_text({}).size(), settings_text_bound({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// The child's requests come after the three keys of every earlier version
+// (which skip keys they do not know), and only when there are any.
+TEST(SettingsText, RequestsFollowTheOtherKeysAndLoadBack) {
+  Data d;
+  d.sites = {kA};
+  d.pin_hash = "h";
+  d.requests = {{"xn--bcher-kva.example", "https://xn--bcher-kva.example/\"q\"", "alpha.example", 3, -5, 1700000000},
+                {"other.example", "https://other.example/", std::nullopt, 1, 7, 7}};
+  const std::string text = settings_text(d);
+  const std::string before = settings_text({{kA}, "h", {}, {}});
+  EXPECT_TRUE(text.starts_with(before.substr(0, before.size() - 2) +  // all but "\n}"
+                               ",\n  \"requests\": [\n    {\n      \"domain\": \"xn--bcher-kva.example\",\n"
+                               "      \"url\": \"https://xn--bcher-kva.example/\\\"q\\\"\",\n"
+                               "      \"from\": \"alpha.example\",\n      \"count\": 3,\n"
+                               "      \"first\": -5,\n      \"last\": 1700000000\n    },\n"))
+      << text;
+  EXPECT_TRUE(text.ends_with("\"from\": null,\n      \"count\": 1,\n      \"first\": 7,\n      \"last\": 7\n    }\n  ]\n}"));
+  EXPECT_EQ(parse_settings(text), d);
+}
+
+// A request list that is not as we write it is dropped on its own: the
+// sites, the PIN and the language stay.
+TEST(SettingsParse, AMalformedRequestListLosesOnlyTheRequests) {
+  const std::string good = R"({"domain":"a.example","url":"https://a.example/","from":null,"count":1,"first":1,"last":2})";
+  const auto with = [](const std::string& member) {
+    return R"({"sites":[{"name":"Alpha","url":"https://alpha.example/","domain":"alpha.example"}],)"
+           R"("pin_hash":"h","language":"de",)" + member + "}";
+  };
+  const auto one = [&](const std::string& field, const std::string& value) {
+    nlohmann::json request = nlohmann::json::parse(good);
+    if (value.empty()) request.erase(field); else request[field] = nlohmann::json::parse(value);
+    return R"("requests":[)" + request.dump() + "]";
+  };
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = 0; i < 51; ++i) {
+    nlohmann::json request = nlohmann::json::parse(good);
+    request["domain"] = "d" + std::to_string(i) + ".example";
+    list.push_back(request);
+  }
+  const std::string too_many = R"("requests":)" + list.dump();
+  const std::vector<std::pair<const char*, std::string>> cases{
+      {"not a list", R"("requests":{})"},
+      {"an element not an object", R"("requests":[1])"},
+      {"no count", one("count", "")},
+      {"count 0", one("count", "0")},
+      {"count as text", one("count", R"("1")")},
+      {"negative count", one("count", "-1")},
+      {"time with a fraction", one("first", "1.5")},
+      {"time beyond 64 bits", one("last", "18446744073709551615")},
+      {"no from", one("from", "")},
+      {"from a number", one("from", "3")},
+      {"empty domain", one("domain", R"("")")},
+      {"domain too long", one("domain", '"' + std::string(254, 'a') + '"')},
+      {"address too long", one("url", '"' + std::string(2049, 'a') + '"')},
+      {"one domain twice", R"("requests":[)" + nlohmann::json::parse(good).dump() + "," +
+                               nlohmann::json::parse(good).dump() + "]"},
+      {"the key twice", R"("requests":[],"requests":[])"},
+      {"more than 50", too_many},
+  };
+  const Data kept{{kA}, "h", "de", {}};
+  for (const auto& [what, member] : cases) {
+    EXPECT_EQ(parse_settings(with(member)), kept) << what;
+  }
+  // The same file with a good list keeps it.
+  EXPECT_EQ(parse_settings(with(R"("requests":[)" + good + "]")).requests.size(), 1u);
 }
 
 // Leftovers in the settings folder: none blocks a save or redirects it, and

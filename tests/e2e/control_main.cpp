@@ -64,9 +64,10 @@ class EventLog : public WebHost {
   }
   Status focus_view(std::string_view v) override { return real_.focus_view(v); }
   Status set_title(std::string_view w, const std::string& t) override { return real_.set_title(w, t); }
-  Status emit_to_interface(std::string_view event, const Json& payload) override {
+  Status emit_to_interface(std::string_view event, const Json& payload,
+                           const Json& detail = nullptr) override {
     events.push_back(Json::array({std::string(event), payload}));
-    return real_.emit_to_interface(event, payload);
+    return real_.emit_to_interface(event, payload, detail);
   }
   Status set_theme(std::string_view w, Theme t) override { return real_.set_theme(w, t); }
   Status set_background(std::string_view w, Colour c) override { return real_.set_background(w, c); }

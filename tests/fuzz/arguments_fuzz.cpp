@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   static Discard tasks;
-  static brindle::CommandLayer layer(shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr});
+  static brindle::CommandLayer layer(shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr, {}});
   if (size == 0) return 0;
   const auto names = layer.command_names();
   const std::string_view name = names[data[0] % names.size()];

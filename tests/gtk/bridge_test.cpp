@@ -73,7 +73,7 @@ class Bridge : public ::testing::Test {
   StandInUpdater updater;
   ThreadTasks tasks;
   MainThread main_thread;
-  CommandLayer commands{shared, CommandLayer::Services{nullptr, nullptr, &updater, &tasks, {}, nullptr}};
+  CommandLayer commands{shared, CommandLayer::Services{nullptr, nullptr, &updater, &tasks, {}, nullptr, {}}};
   WebKitWebView* view = nullptr;
   int pages = 0;
   BridgeContext context{&commands, nullptr, &view, &main_thread};

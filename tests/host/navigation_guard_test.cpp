@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "host/layout.hpp"
 #include "host/recording_host.hpp"
 
@@ -59,7 +61,9 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
     EXPECT_EQ(guard.on_content_navigation(address, false, nullptr), verdict) << address;
     const auto log = host.take_log();
     if (report) {
-      EXPECT_EQ(log, std::vector<std::string>{"emit blocked " + Json(*report).dump()}) << address;
+      // The refused address that goes with it is the next test's.
+      ASSERT_EQ(log.size(), 1u) << address;
+      EXPECT_TRUE(log[0].starts_with("emit blocked " + Json(*report).dump())) << address;
     } else {
       EXPECT_TRUE(log.empty()) << address;
     }
@@ -71,7 +75,8 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
             Verdict::leave_to_rules);
   EXPECT_TRUE(host.take_log().empty());
   guard.on_content_load_failed("https://other.example/", LoadFailure::blocked_by_rules);
-  EXPECT_EQ(host.take_log(), std::vector<std::string>{R"(emit blocked "other.example")"});
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{
+                                 R"(emit blocked "other.example" {"url":"https://other.example/"})"});
   guard.on_content_load_failed("https://example.com/a?b", LoadFailure::unreachable);
   EXPECT_EQ(host.take_log(),
             std::vector<std::string>{
@@ -83,7 +88,9 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
   EXPECT_EQ(guard.on_content_navigation("https://elsewhere.example/x", false, &sites),
             Verdict::leave_to_rules);
   guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
-  EXPECT_EQ(host.take_log(), std::vector<std::string>{R"(emit blocked "elsewhere.example")"});
+  EXPECT_EQ(host.take_log(),
+            std::vector<std::string>{
+                R"(emit blocked "elsewhere.example" {"url":"https://elsewhere.example/x"})"});
   guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
   EXPECT_TRUE(host.take_log().empty());
 
@@ -97,14 +104,15 @@ TEST_F(GuardTest, APageTheAllowRuleRefusesIsUndoneWhenItCommits) {
   // Whatever let it through (a list that disagrees, about:blank#top in the
   // page itself), the page goes back, "blocked" is told, and neither the
   // toolbar nor the title names it.
-  for (const auto& [address, report] :
-       std::vector<std::pair<std::string, std::string>>{
-           {"http://127.0.0.1:8080@127.0.0.2/page", "127.0.0.2"},
-           {"about:blank#top", "about"},
-           {"blob:https://example.com/7f1c", "blob"}}) {
+  for (const auto& [address, report, detail] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"http://127.0.0.1:8080@127.0.0.2/page", "127.0.0.2",
+            R"( {"url":"http://127.0.0.1:8080@127.0.0.2/page"})"},
+           {"about:blank#top", "about", ""},
+           {"blob:https://example.com/7f1c", "blob", ""}}) {
     guard.on_content_page_load(address, false);
     EXPECT_EQ(host.take_log(),
-              (std::vector<std::string>{"undo content", "emit blocked " + Json(report).dump()}))
+              (std::vector<std::string>{"undo content", "emit blocked " + Json(report).dump() + detail}))
         << address;
     guard.on_content_page_load(address, true);
     EXPECT_TRUE(host.take_log().empty()) << address;
@@ -142,7 +150,26 @@ TEST_F(GuardTest, NewWindowsLoadInTheContentViewLater) {
 
   EXPECT_FALSE(guard.on_content_new_window("https://other.example/"));
   EXPECT_TRUE(tasks.work.empty());
-  EXPECT_EQ(host.take_log(), std::vector<std::string>{R"(emit blocked "other.example")"});
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{
+                                 R"(emit blocked "other.example" {"url":"https://other.example/"})"});
+}
+
+// What goes with "blocked" for the child's "Ask a parent": the refused web
+// address, cut as a request keeps it; nothing a child could not ask for.
+TEST(BlockedDetail, CarriesTheRefusedWebAddressOnly) {
+  const std::string long_path = "https://other.example/" + std::string(3000, 'a');
+  const std::vector<std::pair<std::string, Json>> cases{
+      {"https://other.example/p?q#f", {{"url", "https://other.example/p?q#f"}}},
+      {"http://[::1]:8080/", {{"url", "http://[::1]:8080/"}}},
+      {long_path, {{"url", long_path.substr(0, 2048)}}},
+      {"ftp://other.example/", nullptr},
+      {"mailto:someone", nullptr},
+      {"http://www./", nullptr},
+      {"data:text/html,hi", nullptr},
+  };
+  for (const auto& [address, detail] : cases) {
+    EXPECT_EQ(blocked_detail(*url::parse(address)), detail) << address;
+  }
 }
 
 TEST_F(GuardTest, OpenSite) {

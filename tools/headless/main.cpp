@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   brindle::host::NavigationGuard guard(shared, window, layout, queue);
 
   std::chrono::steady_clock::duration offset{};
-  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}, nullptr}, [&offset] {
+  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}, nullptr, {}}, [&offset] {
     return std::chrono::steady_clock::now() + offset;
   });
 

@@ -33,10 +33,12 @@ export function onPageEvent(payload) {
   if (!state.currentPage.loading) pageLoaded();
 }
 
-export function onBlockedEvent(payload) {
+// `url` is the refused web address, when the host sends one: what the
+// child may ask a parent for.
+export function onBlockedEvent(payload, url) {
   const name = state.currentScreen.name;
   if (name === 'browsing' || name === 'blocked' || name === 'unreachable') {
-    showScreen('blocked', { host: String(payload ?? '') });
+    showScreen('blocked', { host: String(payload ?? ''), url: typeof url === 'string' ? url : '' });
   }
 }
 

@@ -1,6 +1,6 @@
 // The page's only door to the host: invoke a command, hear an event, set the
 // window theme. The transport is the "brindle" script message handler; the
-// host calls window.__brindleEvent(name, payload) to deliver events.
+// host calls window.__brindleEvent(name, payload[, detail]) to deliver events.
 
 const listeners = new Map(); // event name -> Set of handlers
 
@@ -37,11 +37,12 @@ export function unlisten(name, handler) {
   listeners.get(name)?.delete(handler);
 }
 
-function deliver(name, payload) {
+// `detail` is an optional third part an event may carry besides its payload.
+function deliver(name, payload, detail) {
   for (const handler of [...(listeners.get(name) ?? [])]) {
     // One failing handler must not keep the event from the others.
     try {
-      handler({ event: name, payload });
+      handler({ event: name, payload, detail });
     } catch (error) {
       console.error(error);
     }
@@ -77,8 +78,15 @@ export const api = {
   // `text` is the typed answer of an accepted prompt, else null.
   answerDialog: (id, accept, text) => invoke('answer_dialog', { id, accept, text }),
   focusContent: () => invoke('focus_content'),
+  // The child's request for a refused address; `from` is the host of the
+  // page the child was on, or null.
+  askParent: (url, from) => invoke('ask_parent', { url, from }),
+  listRequests: (pin) => invoke('list_requests', { pin }),
+  dismissRequest: (pin, domain) => invoke('dismiss_request', { pin, domain }),
+  dismissAllRequests: (pin) => invoke('dismiss_all_requests', { pin }),
   onPage: (handler) => listen('page', (event) => handler(event.payload)),
-  onBlocked: (handler) => listen('blocked', (event) => handler(event.payload)),
+  // The handler also gets the refused address, when the host sends it.
+  onBlocked: (handler) => listen('blocked', (event) => handler(event.payload, event.detail?.url)),
   onUnreachable: (handler) => listen('unreachable', (event) => handler(event.payload)),
   onDialog: (handler) => listen('dialog', (event) => handler(event.payload)),
   onDialogClosed: (handler) => listen('dialog_closed', (event) => handler(event.payload)),

@@ -19,6 +19,14 @@ const sizes = [
 ];
 const loaded = { url: 'https://wildlife.example.org/animals/owls', host: 'wildlife.example.org', loading: false };
 
+// The child's requests: one long ago, one from yesterday, one from today.
+const NOW = Math.floor(Date.now() / 1000);
+const REQUESTS = [
+  { domain: 'xn--bcher-kva.example', shown: 'bücher.example', url: 'https://xn--bcher-kva.example/', from: null, count: 1, first: NOW - 40 * 86400, last: NOW - 40 * 86400 },
+  { domain: 'games.adverts-and-more.example.com', shown: 'games.adverts-and-more.example.com', url: 'https://games.adverts-and-more.example.com/play', from: 'wildlife.example.org', count: 3, first: NOW - 86400, last: NOW - 86400 },
+  { domain: 'museum.example.org', shown: 'museum.example.org', url: 'https://museum.example.org/', from: 'maths.example.com', count: 1, first: NOW, last: NOW },
+];
+
 async function unlock(p) {
   await p.click('.top-actions button:not(.square)');
   await p.fill('#pin', '1234');
@@ -48,6 +56,23 @@ const SCREENS = {
   blocked: [withPin(), async (p) => {
     await p.click('.tile >> nth=0');
     await p.evaluate(() => window.__brindleEvent('blocked', 'games.adverts-and-more.example.com'));
+  }],
+  'blocked-ask': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__brindleEvent('blocked', 'games.adverts-and-more.example.com', { url: 'https://games.adverts-and-more.example.com/play' }));
+  }],
+  'blocked-asked': [withPin(), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate(() => window.__brindleEvent('blocked', 'games.adverts-and-more.example.com', { url: 'https://games.adverts-and-more.example.com/play' }));
+    await p.click('button.ask');
+    await p.waitForSelector('.asked');
+  }],
+  'home-requests': [withPin({ requests: REQUESTS }), async (p) => p.waitForSelector('.count')],
+  'manage-requests': [withPin({ requests: REQUESTS }), async (p) => {
+    await unlock(p);
+    await p.waitForSelector('.requests:not([hidden])');
   }],
   slow: [withPin(), async (p) => {
     await p.click('.tile >> nth=0');

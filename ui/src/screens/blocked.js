@@ -1,24 +1,48 @@
 // The calm card shown when a page tried to leave the saved sites.
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
+import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { askPin, goHome, showScreen, state } from '../screen-state.js';
-import { calmCard } from './parts.js';
+import { askPin, focusSoon, goHome, keepSnapshot, showScreen, state } from '../screen-state.js';
+import { calmCard, messageLines } from './parts.js';
 
-export function blockedScreen({ host = '' } = {}) {
+// `url` is the refused web address, when the host told it: only then can
+// the child ask for it. `asked` once the request is recorded. Nothing is
+// recorded unless the child presses the button.
+export function blockedScreen({ host = '', url = '', asked = false } = {}) {
   const canGoBack = Boolean(state.currentPage?.host);
   const addThisSite = () => askPin((pin) => showScreen('manage', { pin, address: host }));
+  const messages = messageLines();
+  const error = messages.errorLine();
+  const back = canGoBack && el('button', { class: 'primary', onclick: () => showScreen('browsing') }, tr('blockedBack'));
+  const home = el('button', { class: canGoBack ? 'secondary' : 'primary', onclick: () => goHome() }, icon('home'), tr('home'));
+  async function ask() {
+    try {
+      await api.askParent(url, state.currentPage?.host || null);
+    } catch (failure) {
+      // The line joins the card only now: until then the card's message is
+      // the one thing it announces.
+      if (!error.isConnected) asking.after(error);
+      await messages.showFailure(error, failure);
+      return;
+    }
+    if (state.currentScreen.name !== 'blocked' || state.currentScreen.params.url !== url) return;
+    showScreen('blocked', { host, url, asked: true });
+    // The count on the Parent button, for when the child goes home.
+    api.getState().then(keepSnapshot, () => {});
+  }
+  const asking = asked
+    ? el('p', { class: 'asked', role: 'status' }, el('span', { class: 'dot', 'aria-hidden': 'true' }), tr('askedText'))
+    : url && el('button', { class: 'secondary ask', onclick: ask }, tr('askParent'));
+  // After asking, the way back is where the keyboard is.
+  if (asked) focusSoon(back || home);
   return el(
     'main',
     { class: 'screen center' },
     calmCard(
       { iconName: 'quiet', title: tr('blockedTitle'), host, text: tr('blockedText') },
-      el(
-        'div',
-        { class: 'row' },
-        canGoBack && el('button', { class: 'primary', onclick: () => showScreen('browsing') }, tr('blockedBack')),
-        el('button', { class: canGoBack ? 'secondary' : 'primary', onclick: () => goHome() }, icon('home'), tr('home')),
-      ),
+      asking,
+      el('div', { class: 'row' }, back, home),
       el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
     ),
   );

@@ -6,6 +6,7 @@ import { icon } from '../icons.js';
 import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
+import { requestCountShown } from '../request-count.js';
 import { askPin, openSandpiperWithPin, openTile, render, setBanner, showScreen, state, whenLeft } from '../screen-state.js';
 import { blanks, brandFooter, breakableDomain, portrait } from './parts.js';
 
@@ -19,9 +20,23 @@ function themeButton() {
   return el('button', { class: 'quiet square', title: label, 'aria-label': label, onclick: toggle }, icon(dark ? 'sun' : 'moon'));
 }
 
+// With a quiet count of the child's requests, unless a parent switched it off.
 function parentButton() {
   const open = () => askPin((pin) => showScreen('manage', { pin }));
-  return el('button', { class: 'quiet', onclick: open }, icon('lock'), tr('parentButton'));
+  const waiting = Number(state.snapshot.requestCount) || 0;
+  const counted = waiting > 0 && requestCountShown();
+  const count = new Intl.NumberFormat(document.documentElement.lang || 'en').format(waiting);
+  return el(
+    'button',
+    {
+      class: 'quiet',
+      onclick: open,
+      'aria-label': counted && `${tr('parentButton')}, ${tr('parentButtonWaiting', { count })}`,
+    },
+    icon('lock'),
+    tr('parentButton'),
+    counted && el('span', { class: 'count', 'aria-hidden': 'true' }, count),
+  );
 }
 
 function updateBanner(banner) {

@@ -7,7 +7,8 @@ import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { focusSoon, keepSnapshot, showScreen, state } from '../screen-state.js';
-import { blanks, brandFooter, breakableDomain, messageLines, textWithName } from './parts.js';
+import { requestCountShown, showRequestCount } from '../request-count.js';
+import { blanks, brandFooter, breakableDomain, hostText, messageLines, textWithHost, textWithName } from './parts.js';
 
 // Asks before a site goes, in a dialog of the page's own (translated, and
 // styled like the rest). Resolves true when the parent confirms; on Cancel
@@ -118,6 +119,85 @@ function sitesCard({ pin, address, messages, message, screen }) {
     list,
   );
   return { card, control: address ? nameField : addressField };
+}
+
+// "today", "yesterday" or a date, in the page's language.
+function whenText(seconds) {
+  const language = document.documentElement.lang || 'en';
+  const then = new Date(seconds * 1000);
+  const dayOf = (date) => new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+  const days = Math.round((dayOf(new Date()) - dayOf(then)) / 86400000);
+  if (days === 0 || days === 1) return new Intl.RelativeTimeFormat(language, { numeric: 'auto' }).format(-days, 'day');
+  return new Intl.DateTimeFormat(language, { dateStyle: 'medium' }).format(then);
+}
+
+// The child's requests, newest first, once the host has listed them; the
+// card stays hidden while there are none. Add fills the add form as the
+// blocked card's "Parent: add this site" does; a site added answers the
+// request in the host.
+function requestsCard({ pin, messages, keep }) {
+  const card = el('section', { class: 'card requests', hidden: true, 'aria-labelledby': 'requests-title' });
+  const status = messages.errorLine();
+  const again = () => {
+    api.getState().then(keepSnapshot, () => {});
+    showScreen('manage', { pin, keep: 'requests' });
+  };
+  const dismiss = (domain) => async () => {
+    try {
+      await api.dismissRequest(pin, domain);
+    } catch (failure) {
+      await messages.showFailure(status, failure);
+      return;
+    }
+    again();
+  };
+  async function dismissAll() {
+    try {
+      await api.dismissAllRequests(pin);
+    } catch (failure) {
+      await messages.showFailure(status, failure);
+      return;
+    }
+    again();
+  }
+  const row = (request) => {
+    const shown = String(request.shown || request.domain);
+    const when = whenText(Number(request.last) || 0);
+    return el(
+      'li',
+      {},
+      el(
+        'span',
+        { class: 'grow' },
+        el('strong', {}, hostText(shown)),
+        el('br'),
+        el('span', { class: 'muted' }, request.from ? [textWithHost('requestFrom', request.from, 'site'), ' \u00B7 '] : null, when),
+      ),
+      el(
+        'button',
+        { class: 'primary small', 'aria-label': tr('requestAddSite', { host: shown }), onclick: () => showScreen('manage', { pin, address: shown }) },
+        tr('requestAdd'),
+      ),
+      el('button', { class: 'secondary small', 'aria-label': tr('requestDismissSite', { host: shown }), onclick: dismiss(request.domain) }, tr('requestDismiss')),
+    );
+  };
+  const countShown = el('input', { type: 'checkbox', id: 'request-count', checked: requestCountShown(), onchange: (event) => showRequestCount(event.target.checked) });
+  api.listRequests(pin).then(
+    (list) => {
+      if (!card.isConnected || !Array.isArray(list) || list.length === 0) return;
+      const dismissAllButton = el('button', { class: 'secondary small', onclick: dismissAll }, tr('requestsDismissAll'));
+      card.append(
+        el('div', { class: 'requests-head' }, el('h2', { id: 'requests-title' }, tr('requestsTitle')), dismissAllButton),
+        el('ul', { class: 'site-list request-list' }, list.map(row)),
+        status,
+        el('div', { class: 'check' }, countShown, el('label', { for: 'request-count' }, tr('requestsCountShown'))),
+      );
+      card.hidden = false;
+      if (keep === 'requests') (card.querySelector('li button') ?? dismissAllButton).focus();
+    },
+    () => {}, // a parent who cannot see the list still has every other card
+  );
+  return card;
 }
 
 const newPinField = (id) =>
@@ -240,6 +320,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   const messages = messageLines();
   const screen = el('main', { class: 'screen' });
   const parts = { pin, address, messages, screen };
+  const requests = requestsCard({ ...parts, keep });
   const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
   const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
@@ -250,6 +331,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
       el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('manageTitle'))),
       el('button', { class: 'primary', onclick: () => showScreen('home') }, tr('done')),
     ),
+    requests,
     sites.card,
     pinPart.card,
     cards.language.card,
@@ -263,7 +345,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   );
   const kept = cards[keep];
   if (kept) keepInView(kept);
-  else focusSoon(sites.control);
+  else if (keep !== 'requests') focusSoon(sites.control);
   return screen;
 }
 

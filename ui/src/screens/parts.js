@@ -74,9 +74,10 @@ export function textWithName(key, name) {
   return textAround(key, 'name', el('bdi', {}, String(name ?? '')));
 }
 
-// A text with a site's {host}, isolated and read left to right.
-export function textWithHost(key, host) {
-  return textAround(key, 'host', hostText(host));
+// A text with a site's {host} (or another placeholder), isolated and read
+// left to right.
+export function textWithHost(key, host, placeholder = 'host') {
+  return textAround(key, placeholder, hostText(host));
 }
 
 // Wait this long before writing into a live region just put in place, so

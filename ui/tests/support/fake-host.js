@@ -3,7 +3,10 @@
 // Runs inside the page: no imports, no closures over test code.
 export function installFakeHost(config) {
   const host = {
-    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, kioskOnDesktop: false, ...(config.state ?? {}) },
+    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, ...(config.state ?? {}) },
+    // The child's requests, oldest first, as the host keeps them.
+    requests: structuredClone(config.requests ?? []),
+    now: config.now ?? Math.floor(Date.now() / 1000), // seconds, for the times of requests
     pin: config.pin ?? (config.state?.hasPin ? '1234' : null),
     wrongInARow: 0,
     fail: config.fail ?? {}, // command -> failure string, answered every time
@@ -79,7 +82,55 @@ export function installFakeHost(config) {
     if (!/^[0-9]{4,8}$/.test(pin)) throw 'pin_format';
   };
 
+  const countRequests = () => {
+    host.state.requestCount = host.requests.length;
+  };
+  countRequests();
+  const within = (domain, saved) => domain === saved || domain.endsWith(`.${saved}`);
+
   const commands = {
+    ask_parent: ({ url, from }) => {
+      let parsed;
+      try {
+        parsed = new URL(url);
+      } catch {
+        throw 'address_invalid';
+      }
+      if (!/^https?:$/.test(parsed.protocol)) throw 'address_not_web';
+      const domain = parsed.hostname.replace(/^www\./, '');
+      if (host.state.sites.some((site) => within(domain, site.domain))) return null;
+      const saved = host.state.sites.find((site) => from && within(from, site.domain));
+      const old = host.requests.find((request) => request.domain === domain);
+      host.requests = host.requests.filter((request) => request !== old);
+      host.requests.push({
+        domain,
+        shown: domain,
+        url: parsed.href,
+        from: saved?.domain ?? null,
+        count: (old?.count ?? 0) + 1,
+        first: old?.first ?? host.now,
+        last: host.now,
+      });
+      if (host.requests.length > 50) host.requests.shift();
+      countRequests();
+      return null;
+    },
+    list_requests: ({ pin }) => {
+      verify(pin);
+      return structuredClone(host.requests).reverse();
+    },
+    dismiss_request: ({ pin, domain }) => {
+      verify(pin);
+      host.requests = host.requests.filter((request) => request.domain !== domain);
+      countRequests();
+      return null;
+    },
+    dismiss_all_requests: ({ pin }) => {
+      verify(pin);
+      host.requests = [];
+      countRequests();
+      return null;
+    },
     get_state: () => structuredClone(host.state),
     set_first_pin: ({ pin }) => {
       if (host.pin !== null) throw 'pin_already_set';
@@ -112,6 +163,8 @@ export function installFakeHost(config) {
       if (host.state.sites.length >= 200) throw 'too_many_sites';
       const site = { name: name.trim() || domain, url: url.href, domain };
       host.state.sites.push(site);
+      host.requests = host.requests.filter((request) => !within(request.domain, domain));
+      countRequests();
       return site;
     },
     remove_site: ({ pin, domain }) => {
