@@ -369,12 +369,12 @@ void apply_content_settings(WebKitWebView* view) {
   //   Home. Sites work without them (they are an addition to a page).
   // - The screen wake lock keeps the screen on for any site that asks,
   //   without a question.
+  // The page cache stays: without it the engine's history lost its place
+  // (a reload after Back and Forward loaded the page before). Home drops
+  // the pages it keeps with the history (GtkWebHost::empty_view).
   static constexpr const char* kOff[] = {"LinkPreconnect", "ProcessSwapOnCrossSiteNavigation",
                                          "ServiceWorkers", "SharedWorker", "ScreenWakeLockAPI"};
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  // A page left is not kept to come back to: nothing of it runs on, and
-  // the one process does not fill with the sites of an afternoon.
-  webkit_settings_set_enable_page_cache(settings, FALSE);
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);

@@ -103,6 +103,12 @@ GtkWebHost::GtkWebHost() = default;
 
 GtkWebHost::~GtkWebHost() {
   for (auto& [label, p] : views_) {
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_func(
+          p.view, reinterpret_cast<gpointer>(forget_history_when_empty), p.empty_session);
+      g_signal_handlers_disconnect_by_func(
+          p.view, reinterpret_cast<gpointer>(keep_first_empty_session), &p.empty_session);
+    }
     if (p.hide_timer != 0) g_source_remove(p.hide_timer);
     if (p.dialog != nullptr) webkit_script_dialog_unref(p.dialog);
     if (p.empty_session != nullptr) webkit_web_view_session_state_unref(p.empty_session);
@@ -135,7 +141,10 @@ void GtkWebHost::create_window(GtkApplication* app, const std::string& title, in
 void GtkWebHost::add_view(const std::string& label, WebKitWebView* view, Point at, Size size) {
   view_box_add(box_, GTK_WIDGET(view));
   Placed& p = views_[label];
-  p = {view, at, size, webkit_web_view_get_session_state(view), nullptr};
+  p = {view, at, size, nullptr, nullptr};
+  // The history to go back to at Home: the view's first empty page, alone.
+  // (The engine leaves a history untouched when given an empty one.)
+  g_signal_connect(view, "load-changed", G_CALLBACK(keep_first_empty_session), &p.empty_session);
   if (background_) {
     const GdkRGBA rgba{background_->red / 255.0f, background_->green / 255.0f,
                        background_->blue / 255.0f, 1.0f};
@@ -250,9 +259,16 @@ Status GtkWebHost::step(std::string_view view, HistoryStep step) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
   switch (step) {
-    case HistoryStep::back:
-      webkit_web_view_go_back(p->view);
+    case HistoryStep::back: {
+      // Before a site's first page lies only the empty page of Home.
+      WebKitBackForwardListItem* item =
+          webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(p->view));
+      if (item != nullptr &&
+          g_strcmp0(webkit_back_forward_list_item_get_uri(item), "about:blank") != 0) {
+        webkit_web_view_go_back(p->view);
+      }
       break;
+    }
     case HistoryStep::forward:
       webkit_web_view_go_forward(p->view);
       break;
@@ -263,11 +279,40 @@ Status GtkWebHost::step(std::string_view view, HistoryStep step) {
   return std::nullopt;
 }
 
+void GtkWebHost::keep_first_empty_session(WebKitWebView* view, WebKitLoadEvent event,
+                                          gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (g_strcmp0(webkit_web_view_get_uri(view), "about:blank") != 0 ||
+      webkit_web_view_can_go_back(view) || webkit_web_view_can_go_forward(view)) {
+    return;
+  }
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(keep_first_empty_session),
+                                       data);
+  *static_cast<WebKitWebViewSessionState**>(data) = webkit_web_view_get_session_state(view);
+}
+
+// Once the empty page has replaced the site's, the view's history goes
+// back to what it was before the first load: Back and Forward lead nowhere
+// from the next site's first page, and the pages the engine kept to go back
+// to (suspended, their scripts and workers stopped) go with their entries.
+// Done before that, the page being left would be kept again.
+void GtkWebHost::forget_history_when_empty(WebKitWebView* view, WebKitLoadEvent event,
+                                           gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || g_strcmp0(uri, "about:blank") != 0) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(forget_history_when_empty),
+                                       data);
+  webkit_web_view_restore_session_state(view, static_cast<WebKitWebViewSessionState*>(data));
+}
+
 Status GtkWebHost::empty_view(std::string_view view) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
-  // Back and Forward lead nowhere from the next site's first page.
-  webkit_web_view_restore_session_state(p->view, p->empty_session);
+  if (p->empty_session == nullptr) return std::nullopt;  // no site was ever shown
+  g_signal_handlers_disconnect_by_func(p->view, reinterpret_cast<gpointer>(forget_history_when_empty),
+                                       p->empty_session);
+  g_signal_connect(p->view, "load-changed", G_CALLBACK(forget_history_when_empty), p->empty_session);
   return std::nullopt;
 }
 

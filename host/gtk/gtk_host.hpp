@@ -58,11 +58,14 @@ class GtkWebHost : public WebHost {
   Status set_background(std::string_view window, Colour colour) override;
 
  private:
+  static void forget_history_when_empty(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static void keep_first_empty_session(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+
   struct Placed {
     WebKitWebView* view = nullptr;
     Point at;
     Size size;
-    // The view's session as it was before its first load: no history.
+    // The view's session on its first empty page: nothing to go back to.
     WebKitWebViewSessionState* empty_session = nullptr;
     WebKitScriptDialog* dialog = nullptr;
     guint hide_timer = 0;  // a hidden view's last moments in the window
