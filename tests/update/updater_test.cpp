@@ -532,7 +532,14 @@ TEST_F(Updates, AnEndlessPackageCostsNoMemory) {
   const long grown = peak_kib() - start;
   std::cout << "peak memory grew by " << grown / 1024 << " MiB during the endless download\n";
   EXPECT_EQ(answer.error(), "The update server sent more data than an update may hold");
+  // AddressSanitizer keeps freed blocks in quarantine (256 MB by default),
+  // so every buffer the transfer frees stays resident there: the ceiling
+  // is checked in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+  std::cout << "(the ceiling is not checked under AddressSanitizer)\n";
+#else
   EXPECT_LT(grown, 32 * 1024) << "KiB";
+#endif
   expect_untouched();
 }
 
