@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/requests/requests.hpp"
+#include "core/store/durable_file.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
@@ -215,91 +216,6 @@ void append_optional(std::string& out, const std::optional<std::string>& value) 
   }
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes and flushes a whole file; closes it in any case.
-bool write_durably(int fd, std::string_view text) {
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
-// Random part of a temporary file's name, as mkostemps fills it in.
-constexpr std::string_view kRandomPart = "XXXXXX";
-constexpr std::string_view kTemporaryEnding = ".tmp";
-
-bool is_random_part(std::string_view text) {
-  if (text.size() != kRandomPart.size()) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  });
-}
-
-// "brindle.json.XXXXXX.tmp" as our saves name their temporary files, or
-// "brindle.tmp", the one name that earlier versions used for all of them.
-bool is_our_temporary(std::string_view name, const std::filesystem::path& settings) {
-  std::filesystem::path legacy = settings.filename();
-  legacy.replace_extension("tmp");
-  if (name == legacy.native()) return true;
-  const std::string prefix = settings.filename().native() + '.';
-  if (!name.starts_with(prefix) || !name.ends_with(kTemporaryEnding)) return false;
-  name.remove_prefix(prefix.size());
-  name.remove_suffix(kTemporaryEnding.size());
-  return is_random_part(name);
-}
-
-// Removes temporary files that saves left behind when they never finished.
-// Only regular files of our naming whose last write is old enough that no
-// save can still be writing them; a link is never followed nor removed.
-void remove_stale_temporaries(const std::filesystem::path& settings) {
-  const std::filesystem::path folder = settings.parent_path();
-  const auto now = std::filesystem::file_time_type::clock::now();
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::filesystem::path& file = it->path();
-    if (!is_our_temporary(file.filename().native(), settings)) continue;
-    std::error_code file_ec;  // a file gone meanwhile is no reason to stop
-    const auto status = std::filesystem::symlink_status(file, file_ec);
-    if (!std::filesystem::is_regular_file(status)) continue;
-    const auto written = std::filesystem::last_write_time(file, file_ec);
-    if (file_ec || now - written < kStaleTemporaryAge) continue;
-    std::filesystem::remove(file, file_ec);  // removes the name, never follows it
-  }
-}
-
-// Makes a rename in `folder` survive a power cut.
-bool sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Some file systems cannot sync a folder at all; the rename stands.
-  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-  ::close(fd);
-  return ok;
-}
-
-// A copy run as root (by an administrator, say) gives the replacement the
-// owner and group of the file it replaces; a root-owned file would lock its
-// user out of their own settings. Anyone else can only write files of their
-// own, and does.
-bool keep_owner(int fd, const std::filesystem::path& path) {
-  if (::geteuid() != 0) return true;
-  struct stat old {};
-  if (::stat(path.c_str(), &old) != 0) return errno == ENOENT;
-  if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return true;
-  return ::fchown(fd, old.st_uid, old.st_gid) == 0;
-}
-
 std::optional<std::int64_t> seconds_of(const nlohmann::json& value) {
   if (value.is_number_unsigned()) {
     const auto n = value.get<std::uint64_t>();
@@ -481,32 +397,10 @@ bool save_settings(const std::filesystem::path& path, const Data& data) {
   const std::string text = settings_text(data);
   // Whatever a save confirms must load again.
   if (text.size() > kMaxSettingsBytes || !utf8::is_valid(text)) return false;
-  std::error_code ec;
-  const std::filesystem::path folder = path.parent_path();
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return false;
-  remove_stale_temporaries(path);
-  // A name of its own, created exclusively, so that another copy of the
-  // program saving at the same moment never writes into our file, and a
-  // leftover or a link of that name can neither block nor redirect us.
-  // Owner-only (0600): the file holds the PIN hash, and a short PIN is cheap
-  // to guess from its hash.
-  std::string tmp = path.native() + '.';
-  tmp += kRandomPart;
-  tmp += kTemporaryEnding;
-  const int fd = ::mkostemps(tmp.data(), static_cast<int>(kTemporaryEnding.size()),
-                             O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  if (!keep_owner(fd, path)) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (!write_durably(fd, text) || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return sync_folder(folder);
+  // Earlier versions named every temporary file "brindle.tmp".
+  std::filesystem::path legacy = path.filename();
+  legacy.replace_extension("tmp");
+  return replace_file_durably(path, text, legacy.native());
 }
 
 }  // namespace brindle

@@ -2,7 +2,6 @@
 // Reading and writing brindle.json.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,19 +42,13 @@ LoadedSettings load_settings(const std::filesystem::path& path);
 // final newline.
 std::string settings_text(const Data& data);
 
-// Writes the whole Data to a temporary file of its own next to `path`
-// (brindle.json.XXXXXX.tmp, created exclusively), flushes it to disk, renames
-// it over `path` and flushes the folder. A reader, even another copy of the
-// program saving at the same moment, finds either the old or the new content
-// in full, also after a crash or a power cut. Run as root over another
-// user's file, the replacement keeps that file's owner and group. Text that
-// load_settings would refuse (too large, not UTF-8) is never written. Returns false when any step
-// fails; the old file is then left as it was and the temporary file removed.
+// Writes the whole Data with replace_file_durably (durable_file.hpp): a
+// reader, even another copy of the program saving at the same moment, finds
+// either the old or the new content in full, also after a crash or a power
+// cut. Text that load_settings would refuse (too large, not UTF-8) is never
+// written. Returns false when any step fails; the old file is then left as
+// it was.
 bool save_settings(const std::filesystem::path& path, const Data& data);
-
-// A temporary file of ours whose last write is older than this was left by a
-// save that never finished (a crash, a power cut); the next save removes it.
-inline constexpr std::chrono::minutes kStaleTemporaryAge{5};
 
 // The longest text each field may hold, in bytes, and how many sites and
 // requests.

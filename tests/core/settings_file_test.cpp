@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/store/durable_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle {
