@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -47,9 +48,9 @@ class SettingsReader : public nlohmann::json_sax<nlohmann::json> {
   bool key(string_t& name) override {
     if (skip_depth_ > 0) return true;
     Frame& frame = frames_.back();
-    frame.slot = slot_for_key(frame.kind, name);
-    if (frame.slot == Slot::unknown) return true;
-    const unsigned bit = 1u << static_cast<unsigned>(frame.slot);
+    frame.member = member_for_key(frame.kind, name);
+    if (frame.member == Member::unknown) return true;
+    const unsigned bit = seen_bit(frame.kind, frame.member);
     if ((frame.seen & bit) != 0) return false;  // a known key given twice
     frame.seen |= bit;
     return true;
@@ -62,40 +63,61 @@ class SettingsReader : public nlohmann::json_sax<nlohmann::json> {
  private:
   enum class Kind { null, string, other };
   enum class Where { top_object, top_array, sites, site_object, site_array };
-  // Member slots; sites/pin_hash/language at the top, name/url/domain in a site.
-  enum class Slot : unsigned { first = 0, second = 1, third = 2, unknown = 3 };
+  // What a value is: a member of the top level or of a site, or one site
+  // of the list.
+  enum class Member { sites, pin_hash, language, name, url, domain, site, unknown };
+  using Members = std::array<std::pair<Member, std::string_view>, 3>;
+  // Each object's known members in the order of the array form.
+  static constexpr Members kTopMembers{
+      {{Member::sites, "sites"}, {Member::pin_hash, "pin_hash"}, {Member::language, "language"}}};
+  static constexpr Members kSiteMembers{
+      {{Member::name, "name"}, {Member::url, "url"}, {Member::domain, "domain"}}};
 
   struct Frame {
     explicit Frame(Where w) : kind(w) {}
     Where kind;
-    Slot slot = Slot::unknown;  // where the next value goes (objects)
-    unsigned seen = 0;          // known keys met so far (objects)
-    std::size_t index = 0;      // elements met so far (arrays)
+    Member member = Member::unknown;  // what the next value is (objects)
+    unsigned seen = 0;                // known members met so far (objects and sites)
+    std::size_t index = 0;            // elements met so far (arrays)
     Site site;
   };
 
-  static Slot slot_for_key(Where kind, const std::string& name) {
-    const bool top = kind == Where::top_object;
-    if (name == (top ? "sites" : "name")) return Slot::first;
-    if (name == (top ? "pin_hash" : "url")) return Slot::second;
-    if (name == (top ? "language" : "domain")) return Slot::third;
-    return Slot::unknown;
+  static const Members& members_of(Where kind) {
+    return kind == Where::top_object || kind == Where::top_array ? kTopMembers : kSiteMembers;
   }
 
-  // The slot that the next value fills, moving array positions on.
-  std::optional<Slot> next_slot() {
+  static Member member_for_key(Where kind, const std::string& name) {
+    for (const auto& [member, key] : members_of(kind)) {
+      if (name == key) return member;
+    }
+    return Member::unknown;
+  }
+
+  // One bit per known member of the object, by its place in the array form.
+  static unsigned seen_bit(Where kind, Member member) {
+    const Members& members = members_of(kind);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].first == member) return 1u << i;
+    }
+    return 0;
+  }
+
+  // What the next value is, moving array positions on.
+  std::optional<Member> next_member() {
     Frame& frame = frames_.back();
     switch (frame.kind) {
       case Where::top_object:
       case Where::site_object:
-        return frame.slot;
+        return frame.member;
       case Where::top_array:
-      case Where::site_array:
-        if (frame.index >= 3) return std::nullopt;  // more values than members
-        return static_cast<Slot>(frame.index++);
+      case Where::site_array: {
+        const Members& members = members_of(frame.kind);
+        if (frame.index >= members.size()) return std::nullopt;  // more values than members
+        return members[frame.index++].first;
+      }
       case Where::sites:
         ++frame.index;
-        return Slot::first;
+        return Member::site;
     }
     return std::nullopt;
   }
@@ -103,32 +125,41 @@ class SettingsReader : public nlohmann::json_sax<nlohmann::json> {
   bool scalar(Kind kind, std::string* value) {
     if (skip_depth_ > 0) return true;
     if (frames_.empty()) return false;  // the whole file must be an object or array
-    const std::optional<Slot> slot = next_slot();
-    if (!slot) return false;
-    if (*slot == Slot::unknown) return true;
+    const std::optional<Member> member = next_member();
+    if (!member) return false;
     Frame& frame = frames_.back();
-    const bool top = frame.kind == Where::top_object || frame.kind == Where::top_array;
-    if (frame.kind == Where::sites) return false;  // a site must be an object or array
-    if (top) {
-      if (*slot == Slot::first) return false;  // "sites" must be an array
-      std::optional<std::string>& field =
-          *slot == Slot::second ? data_.pin_hash : data_.language;
-      if (kind == Kind::null) {
-        field.reset();
-      } else if (kind == Kind::string) {
-        field = std::move(*value);
-      } else {
+    switch (*member) {
+      case Member::unknown:
+        return true;
+      case Member::sites:  // must be an array
+      case Member::site:   // must be an object or array
         return false;
+      case Member::pin_hash:
+      case Member::language: {
+        std::optional<std::string>& field =
+            *member == Member::pin_hash ? data_.pin_hash : data_.language;
+        if (kind == Kind::null) {
+          field.reset();
+        } else if (kind == Kind::string) {
+          field = std::move(*value);
+        } else {
+          return false;
+        }
+        return true;
       }
-      return true;
+      case Member::name:
+      case Member::url:
+      case Member::domain: {
+        if (kind != Kind::string) return false;
+        std::string& field = *member == Member::name  ? frame.site.name
+                             : *member == Member::url ? frame.site.url
+                                                      : frame.site.domain;
+        field = std::move(*value);
+        frame.seen |= seen_bit(frame.kind, *member);
+        return true;
+      }
     }
-    if (kind != Kind::string) return false;
-    std::string& field = *slot == Slot::first    ? frame.site.name
-                         : *slot == Slot::second ? frame.site.url
-                                                 : frame.site.domain;
-    field = std::move(*value);
-    frame.seen |= 1u << static_cast<unsigned>(*slot);
-    return true;
+    return false;
   }
 
   bool open(bool array) {
@@ -141,26 +172,22 @@ class SettingsReader : public nlohmann::json_sax<nlohmann::json> {
       frames_.emplace_back(array ? Where::top_array : Where::top_object);
       return true;
     }
-    const std::optional<Slot> slot = next_slot();
-    if (!slot) return false;
-    if (*slot == Slot::unknown) {
-      skip_depth_ = 1;
-      return true;
-    }
-    switch (frames_.back().kind) {
-      case Where::top_object:
-      case Where::top_array:
-        if (*slot != Slot::first || !array) return false;  // only "sites" holds a container
+    const std::optional<Member> member = next_member();
+    if (!member) return false;
+    switch (*member) {
+      case Member::unknown:
+        skip_depth_ = 1;
+        return true;
+      case Member::sites:
+        if (!array) return false;
         frames_.emplace_back(Where::sites);
         return true;
-      case Where::sites:
+      case Member::site:
         frames_.emplace_back(array ? Where::site_array : Where::site_object);
         return true;
-      case Where::site_object:
-      case Where::site_array:
-        return false;  // site members are strings
+      default:
+        return false;  // the PIN hash, the language and a site's members are not containers
     }
-    return false;
   }
 
   bool close() {
