@@ -6,7 +6,13 @@
 #                                           brindle_<version>_<arch>.deb
 include(GNUInstallDirs)
 
-set(BRINDLE_APP_ID app.sandpiper.Brindle)
+# The identifier is defined once, in the core's header.
+file(STRINGS ${PROJECT_SOURCE_DIR}/core/store/app_identity.hpp brindle_id_line
+     REGEX "kAppIdentifier = \"[^\"]+\"")
+string(REGEX REPLACE ".*kAppIdentifier = \"([^\"]+)\".*" "\\1" BRINDLE_APP_ID "${brindle_id_line}")
+if(NOT BRINDLE_APP_ID MATCHES "^[A-Za-z0-9.]+$")
+  message(FATAL_ERROR "could not read the identifier from core/store/app_identity.hpp")
+endif()
 set(brindle_data ${PROJECT_SOURCE_DIR}/data)
 
 # --- Desktop integration -------------------------------------------------
@@ -52,7 +58,10 @@ install(FILES ${brindle_data}/copyright ${brindle_changelog_gz}
 # from a build without a self-update endpoint; CPack refuses otherwise (see
 # cmake/PackagingCheck.cmake). The menu and icon caches are refreshed by
 # Debian's own triggers (desktop-file-utils, hicolor-icon-theme), so the
-# package needs no maintainer scripts.
+# package brings no maintainer scripts of its own; the only ones are the
+# ldconfig calls CPack adds to any package that ships a shared object, which
+# do nothing here (the window module lives in a private folder and is loaded
+# by its path).
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brindle)

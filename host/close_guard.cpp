@@ -7,8 +7,16 @@ namespace brindle::host {
 CloseGuard::CloseGuard(SharedStore& shared, WebHost& host, bool kiosk, std::function<void()> end)
     : shared_(shared), host_(host), kiosk_(kiosk), end_(std::move(end)) {}
 
-bool CloseGuard::allow_close() {
+bool CloseGuard::allow_close() noexcept {
   if (!kiosk_) return true;
+  try {
+    return ask_for_pin();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CloseGuard::ask_for_pin() {
   bool has_pin = false;
   {
     std::lock_guard lock(shared_.lock);

@@ -23,12 +23,17 @@ class CloseGuard : public ProgramExit {
 
   // The window is asked to close. True: let it close now. In kiosk mode with
   // a PIN set, the page is asked for the PIN instead and the window stays.
-  bool allow_close();
+  // Called from GTK, so it never throws: should anything fail, a kiosk
+  // window stays (a child must not get out because something broke) and
+  // any other window closes as asked.
+  bool allow_close() noexcept;
 
   // After the parent's PIN was checked.
   Answer end_program() override;
 
  private:
+  bool ask_for_pin();
+
   SharedStore& shared_;
   WebHost& host_;
   bool kiosk_;

@@ -1,5 +1,8 @@
 #include "host/colour.hpp"
 
+#include <cctype>
+#include <fstream>
+
 #include "core/text/hex.hpp"
 
 namespace brindle::host {
@@ -23,6 +26,38 @@ std::string colour_text(Colour colour) {
     out += text::lower_hex_digit(part);
   }
   return out;
+}
+
+}  // namespace brindle::host
+
+namespace brindle::host {
+
+namespace {
+
+std::filesystem::path background_file(const std::filesystem::path& cache_folder) {
+  return cache_folder / "background";
+}
+
+}  // namespace
+
+Colour first_background(const std::filesystem::path& cache_folder, bool system_prefers_dark) {
+  std::ifstream in(background_file(cache_folder));
+  std::string text;
+  if (in && std::getline(in, text)) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (const std::optional<Colour> kept = parse_colour(text)) return *kept;
+  }
+  return system_prefers_dark ? kDarkBackground : kLightBackground;
+}
+
+void keep_background(const std::filesystem::path& cache_folder, Colour colour) {
+  std::error_code ec;
+  // A folder made here is the owner's alone, as the program's other folders.
+  if (std::filesystem::create_directories(cache_folder, ec)) {
+    std::filesystem::permissions(cache_folder, std::filesystem::perms::owner_all, ec);
+  }
+  if (ec) return;
+  std::ofstream(background_file(cache_folder), std::ios::trunc) << colour_text(colour);
 }
 
 }  // namespace brindle::host

@@ -3,6 +3,7 @@
 // both views before a page has drawn.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,17 @@ std::string colour_text(Colour colour);  // "#rrggbb", lower case
 // sheet's --bg) in the light and the dark theme.
 inline constexpr Colour kLightBackground{0xF5, 0xF6, 0xFA};
 inline constexpr Colour kDarkBackground{0x12, 0x16, 0x24};
+
+}  // namespace brindle::host
+
+namespace brindle::host {
+
+// The background the page last painted is kept in the program's cache
+// folder, so that the next start's first frames are in the chosen theme.
+// The first background: the kept one, else the desktop's preference.
+Colour first_background(const std::filesystem::path& cache_folder, bool system_prefers_dark);
+// Keeps it; a cache, so a write that fails costs one light or dark first
+// frame and is not reported.
+void keep_background(const std::filesystem::path& cache_folder, Colour colour);
 
 }  // namespace brindle::host

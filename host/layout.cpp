@@ -6,9 +6,8 @@ namespace brindle::host {
 
 Status Layout::apply() {
   if (!host_.has_window(kWindowLabel)) return std::nullopt;
-  std::string error;
-  const auto inner = host_.inner_size(kWindowLabel, error);
-  if (!inner) return error;
+  const auto inner = host_.inner_size(kWindowLabel);
+  if (!inner) return inner.error();
   const double w = inner->physical.width / inner->scale;
   const double h = inner->physical.height / inner->scale;
   // Read once, so a racing change gives a consistent layout for one value.

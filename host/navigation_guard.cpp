@@ -60,15 +60,14 @@ void NavigationGuard::report_blocked(std::string_view address) {
   if (const std::optional<url::Url> parsed = url::parse(address)) report_blocked(*parsed);
 }
 
-Verdict NavigationGuard::on_content_navigation(std::string_view address, bool history,
-                                               const std::vector<Site>* rules) {
+Verdict NavigationGuard::on_content_navigation(std::string_view address, bool history) {
   Verdict verdict;
   {
     std::lock_guard hold(shared_.lock);
-    verdict = navigation_verdict(address, history, shared_.store.data.sites, rules);
+    verdict = navigation_verdict(address, history, shared_.store.data.sites, rule_list_.in_place());
   }
   if (verdict == Verdict::refuse_and_report) report_blocked(address);
-  if (verdict == Verdict::leave_to_rules) left_to_rules_ = address;
+  if (verdict == Verdict::leave_to_rules) rule_list_.left_to_list(address);
   return verdict;
 }
 
@@ -164,8 +163,8 @@ void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailu
     report = failure_report(address, cause, sites);
     // Refused by the list under an allowed address: a redirect on the way.
     if (cause == LoadFailure::blocked_by_rules && report == FailureReport::none &&
-        !left_to_rules_.empty() && page_may_stay(address, sites)) {
-      refused = std::exchange(left_to_rules_, {});
+        rule_list_.has_left_to_list() && page_may_stay(address, sites)) {
+      refused = rule_list_.take_left_to_list();
       report = failure_report(refused, cause, sites);
     }
   }
@@ -229,6 +228,5 @@ Answer NavigationGuard::show_interface(bool full) {
   return Answer::success();
 }
 
-bool on_content_download() { return false; }
 
 }  // namespace brindle::host

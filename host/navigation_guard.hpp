@@ -14,6 +14,7 @@
 #include "host/layout.hpp"
 #include "host/navigation_verdict.hpp"
 #include "host/page_dialogs.hpp"
+#include "host/rule_list.hpp"
 #include "host/web_host.hpp"
 
 namespace brindle::host {
@@ -54,11 +55,10 @@ class NavigationGuard : public Browser {
 
   // Hooks of the content view, called with the address as the engine hands
   // it over.
-  // The decision on a navigation (see navigation_verdict.hpp); "blocked" is
-  // sent when it is refused and reported here. `rules`: the saved sites of
-  // the content rule list in place, nothing while none is.
-  Verdict on_content_navigation(std::string_view address, bool history,
-                                const std::vector<Site>* rules);
+  // The decision on a navigation (see navigation_verdict.hpp), against the
+  // saved sites and the rule list in place; "blocked" is sent when it is
+  // refused and reported here.
+  Verdict on_content_navigation(std::string_view address, bool history);
   bool on_content_new_window(std::string_view address);  // always false
   // A load of the page itself has started (committed) or finished. A page
   // that the allow rule refuses is undone and reported instead.
@@ -78,6 +78,9 @@ class NavigationGuard : public Browser {
 
   Status open_in_content(const url::Url& address);
 
+  // The content rule list's state; the content view tells it of compiles.
+  RuleList& rule_list() { return rule_list_; }
+
   // Commands.
   Answer open_site(const std::string& address) override;
   Answer navigate(const std::string& action) override;
@@ -93,15 +96,8 @@ class NavigationGuard : public Browser {
   WebHost& host_;
   Layout& layout_;
   TaskPool& background_;
-  // The last address left to the content rule list to refuse. The view's
-  // one web process serves every site, so a redirect that the list refuses
-  // fails under the address the load began with, which the saved sites
-  // allow; this says where the page was really sent.
-  std::string left_to_rules_;
+  RuleList rule_list_;
   PageDialogs dialogs_;
 };
-
-// Every download the content view asks for is refused.
-bool on_content_download();
 
 }  // namespace brindle::host

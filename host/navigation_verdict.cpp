@@ -8,9 +8,6 @@ namespace brindle::host {
 
 namespace {
 
-constexpr std::string_view kInterfaceScheme = "brindle";
-constexpr std::string_view kInterfaceHost = "app";
-
 // The viewer's own documents, as the rule list lets them through.
 bool pdf_viewer(const url::Url& address) {
   return address.scheme() == kPdfViewerScheme && address.host() == "pdfjs" &&
@@ -76,12 +73,6 @@ FailureReport failure_report(std::string_view address, LoadFailure cause,
       break;
   }
   return FailureReport::none;
-}
-
-bool interface_may_show(std::string_view address) {
-  const std::optional<url::Url> parsed = url::parse(address);
-  return parsed && parsed->scheme() == kInterfaceScheme && parsed->host() == kInterfaceHost &&
-         parsed->username().empty() && parsed->password().empty() && !parsed->port_number();
 }
 
 std::vector<bool> kept_menu_items(const std::vector<MenuItem>& items) {

@@ -54,9 +54,6 @@ enum class FailureReport { none, blocked, unreachable };
 FailureReport failure_report(std::string_view address, LoadFailure cause,
                              const std::vector<Site>& saved);
 
-// The interface view shows our own page only.
-bool interface_may_show(std::string_view address);
-
 // The content view's context menu is built from what may stay: moving in
 // the history, copying and pasting, following a link as a click would,
 // copying a link's or an image's address, playing and muting media. All

@@ -30,11 +30,9 @@ bool RecordingHost::has_view(std::string_view view) {
   return views.contains(std::string(view));
 }
 
-std::optional<WebHost::InnerSize> RecordingHost::inner_size(std::string_view window_label,
-                                                             std::string& error) {
+Result<WebHost::InnerSize> RecordingHost::inner_size(std::string_view window_label) {
   if (Status failed = record("inner_size " + std::string(window_label))) {
-    error = *failed;
-    return std::nullopt;
+    return Result<InnerSize>::failure(*failed);
   }
   return InnerSize{physical, scale};
 }

@@ -36,7 +36,7 @@ class RecordingHost : public WebHost {
 
   bool has_window(std::string_view window_label) override;
   bool has_view(std::string_view view) override;
-  std::optional<InnerSize> inner_size(std::string_view window_label, std::string& error) override;
+  Result<InnerSize> inner_size(std::string_view window_label) override;
   Status set_view_position(std::string_view view, Point at) override;
   Status set_view_size(std::string_view view, Size size) override;
   Status set_view_visible(std::string_view view, bool visible) override;

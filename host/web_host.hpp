@@ -9,12 +9,14 @@
 #include <string_view>
 
 #include "core/commands/answer.hpp"
+#include "core/commands/caller.hpp"
+#include "core/errors/result.hpp"
 #include "host/colour.hpp"
 
 namespace brindle::host {
 
 inline constexpr std::string_view kWindowLabel = "main";
-inline constexpr std::string_view kInterfaceView = "ui";
+inline constexpr std::string_view kInterfaceView = kInterfaceLabel;
 inline constexpr std::string_view kContentView = "content";
 
 // A failure message from the host, or nothing on success.
@@ -51,7 +53,7 @@ class WebHost {
     Size physical;
     double scale = 1;
   };
-  virtual std::optional<InnerSize> inner_size(std::string_view window, std::string& error) = 0;
+  virtual Result<InnerSize> inner_size(std::string_view window) = 0;
 
   // Positions and sizes are logical pixels.
   virtual Status set_view_position(std::string_view view, Point at) = 0;

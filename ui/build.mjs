@@ -1,10 +1,11 @@
 // Builds the page into OUTDIR: index.html, assets/* with content-hash names,
-// and brindle-ui.gresource.xml listing every file for glib-compile-resources.
+// host-scripts/* (the scripts the host puts into its views, as they are), and
+// brindle-ui.gresource.xml listing every file for glib-compile-resources.
 //   node build.mjs OUTDIR
 // The npm packages come from BRINDLE_UI_MODULES (the build's
 // <build>/ui/npm/node_modules), else from ui/node_modules.
 import { createRequire } from 'node:module';
-import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -26,11 +27,16 @@ const outdir = path.resolve(process.argv[2] ?? path.join(here, 'dist'));
 const assets = path.join(outdir, 'assets');
 
 export const RESOURCE_PREFIX = '/app/brindle/ui';
+// Outside the page's prefix, so the page's scheme never serves them.
+export const HOST_SCRIPTS_PREFIX = '/app/brindle/host-scripts';
+const hostScripts = path.join(outdir, 'host-scripts');
 
 // Start clean so no stale hashed file ends up in the resource bundle.
 await rm(assets, { recursive: true, force: true });
 await rm(path.join(outdir, 'index.html'), { force: true });
+await rm(hostScripts, { recursive: true, force: true });
 await mkdir(assets, { recursive: true });
+await mkdir(hostScripts, { recursive: true });
 
 const common = {
   absWorkingDir: here,
@@ -78,6 +84,9 @@ const html = template.replace('%SCRIPT%', named('src/main.js')).replace('%STYLE%
   .replace('%FIRST_PAINT%', named('src/first-paint.js'));
 await writeFile(path.join(outdir, 'index.html'), html);
 
+const scripts = (await readdir(path.join(here, 'host-scripts'))).filter((name) => name.endsWith('.js')).sort();
+for (const name of scripts) await copyFile(path.join(here, 'host-scripts', name), path.join(hostScripts, name));
+
 const files = ['index.html', ...(await readdir(assets)).sort().map((name) => `assets/${name}`)];
 const manifest = [
   '<?xml version="1.0" encoding="UTF-8"?>',
@@ -85,9 +94,12 @@ const manifest = [
   `  <gresource prefix="${RESOURCE_PREFIX}">`,
   ...files.map((file) => `    <file>${file}</file>`),
   '  </gresource>',
+  `  <gresource prefix="${HOST_SCRIPTS_PREFIX}">`,
+  ...scripts.map((name) => `    <file alias="${name}">host-scripts/${name}</file>`),
+  '  </gresource>',
   '</gresources>',
   '',
 ].join('\n');
 await writeFile(path.join(outdir, 'brindle-ui.gresource.xml'), manifest);
 
-console.log(`built ${files.length} files into ${outdir}`);
+console.log(`built ${files.length + scripts.length} files into ${outdir}`);

@@ -75,20 +75,17 @@ std::string key_id_text(const KeyId& id) {
   return first == std::string::npos ? "0" : shown.substr(first);
 }
 
-std::optional<PublicKey> parse_public_key_file(std::string_view text, std::string& error) {
+Result<PublicKey> parse_public_key_file(std::string_view text) {
   auto lines = lines_of(text);
   if (lines.size() < 2 || !lines[0].starts_with(kUntrustedPrefix) || !rest_is_blank(lines, 2)) {
-    error = "The update key is not a minisign public key";
-    return std::nullopt;
+    return Result<PublicKey>::failure("The update key is not a minisign public key");
   }
   auto raw = base64_decode(lines[1]);
   if (!raw || raw->size() != 2 + 8 + 32) {
-    error = "The update key is not a minisign public key";
-    return std::nullopt;
+    return Result<PublicKey>::failure("The update key is not a minisign public key");
   }
   if (raw->compare(0, 2, "Ed") != 0) {
-    error = "The update key uses an unsupported algorithm";
-    return std::nullopt;
+    return Result<PublicKey>::failure("The update key uses an unsupported algorithm");
   }
   PublicKey key;
   std::memcpy(key.key_id.data(), raw->data() + 2, 8);
@@ -96,25 +93,22 @@ std::optional<PublicKey> parse_public_key_file(std::string_view text, std::strin
   return key;
 }
 
-std::optional<Signature> parse_signature_file(std::string_view text, std::string& error) {
+Result<Signature> parse_signature_file(std::string_view text) {
   auto lines = lines_of(text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) ||
       !lines[2].starts_with(kTrustedPrefix) || !rest_is_blank(lines, 4)) {
-    error = "The update signature is not a minisign signature";
-    return std::nullopt;
+    return Result<Signature>::failure("The update signature is not a minisign signature");
   }
   auto raw = base64_decode(lines[1]);
   auto global = base64_decode(lines[3]);
   if (!raw || raw->size() != 2 + 8 + 64 || !global || global->size() != 64) {
-    error = "The update signature is not a minisign signature";
-    return std::nullopt;
+    return Result<Signature>::failure("The update signature is not a minisign signature");
   }
   Signature sig;
   if (raw->compare(0, 2, "ED") == 0) {
     sig.prehashed = true;
   } else if (raw->compare(0, 2, "Ed") != 0) {
-    error = "The update signature uses an unsupported algorithm";
-    return std::nullopt;
+    return Result<Signature>::failure("The update signature uses an unsupported algorithm");
   }
   std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
   std::memcpy(sig.signature.data(), raw->data() + 10, 64);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors/result.hpp"
+
 namespace brindle::update {
 
 using KeyId = std::array<uint8_t, 8>;
@@ -34,13 +36,12 @@ std::optional<std::string> base64_decode(std::string_view text);
 // The key id as minisign prints it ("BE15FD30DCB43ABB").
 std::string key_id_text(const KeyId& id);
 
-// From the text of a public-key file (comment line, key line). On failure
-// error says why.
-std::optional<PublicKey> parse_public_key_file(std::string_view text, std::string& error);
+// From the text of a public-key file (comment line, key line).
+Result<PublicKey> parse_public_key_file(std::string_view text);
 
 // From the text of a .minisig file: untrusted comment, signature line,
 // trusted comment, global signature.
-std::optional<Signature> parse_signature_file(std::string_view text, std::string& error);
+Result<Signature> parse_signature_file(std::string_view text);
 
 // nullopt when the signature holds for message under key, else the reason.
 std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,

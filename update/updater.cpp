@@ -121,9 +121,9 @@ BuildUpdater build_updater(const UpdaterSettings& settings) {
   if (endpoint->pathname() != "/latest.json")
     return {std::nullopt, "The update address does not name /latest.json"};
 
-  std::string error;
-  auto key_file = base64_decode(settings.public_key);
-  auto key = key_file ? parse_public_key_file(*key_file, error) : std::nullopt;
+  const auto key_file = base64_decode(settings.public_key);
+  if (!key_file) return {std::nullopt, "The update key is not a minisign public key"};
+  const Result<PublicKey> key = parse_public_key_file(*key_file);
   if (!key) return {std::nullopt, "The update key is not a minisign public key"};
   auto running = parse_version(settings.running_version);
   if (!running) return {std::nullopt, "The program's version is not a semantic version"};
@@ -154,12 +154,13 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline d
                                                   int package_fd) const {
   if (!is_https(offer.url)) return "The update package's address is not an https address";
   // The signature is read first, so a broken one costs no download.
-  std::string error;
-  auto sig_file = base64_decode(offer.signature);
-  auto sig = sig_file ? parse_signature_file(*sig_file, error) : std::nullopt;
+  const auto sig_file = base64_decode(offer.signature);
+  if (!sig_file) return "The update manifest's signature is not a minisign signature";
+  const Result<Signature> sig = parse_signature_file(*sig_file);
   if (!sig) return "The update manifest's signature is not a minisign signature";
   HttpsOptions options = transfer(deadline, kMaxPackageBytes, ca_file_, limits_, stopping_);
   options.body_fd = package_fd;
+  std::string error;
   auto response = https_get(offer.url, options, error);
   if (!response) return error;
   if (response->status < 200 || response->status > 299)

@@ -31,10 +31,11 @@ void decide(benchmark::State& state, const std::string& address) {
   InlineTasks tasks;
   brindle::host::Layout layout(host);
   brindle::host::NavigationGuard guard(shared, host, layout, tasks);
+  // With the rule list of the same sites in place, as in the program.
+  guard.rule_list().finished(guard.rule_list().begin(shared.store.data.sites));
   bool any = false;
   for (auto _ : state) {
-    // With the rule list of the same sites in place, as in the program.
-    any ^= guard.on_content_navigation(address, false, &shared.store.data.sites) ==
+    any ^= guard.on_content_navigation(address, false) ==
            brindle::host::Verdict::use;
     if (host.log.size() > 4096) host.log.clear();  // the stand-in keeps every report
   }

@@ -12,12 +12,10 @@
 #include "core/commands/arguments.hpp"
 #include "core/commands/services.hpp"
 #include "core/pin/pin_lock.hpp"
+#include "core/commands/caller.hpp"
 #include "core/store/store.hpp"
 
 namespace brindle {
-
-// The view label of the interface view, the only caller allowed.
-inline constexpr std::string_view kInterfaceLabel = "ui";
 
 // Longest language code kept; longer or empty ones mean "follow the computer".
 inline constexpr std::size_t kMaxLanguageBytes = 16;

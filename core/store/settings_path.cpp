@@ -14,20 +14,31 @@ std::optional<std::filesystem::path> usable_dir(const char* value) {
   return p;
 }
 
+struct BaseRule {
+  const char* variable;
+  const char* under_home;
+};
+
+BaseRule rule_for(XdgBase base) {
+  switch (base) {
+    case XdgBase::config: return {"XDG_CONFIG_HOME", ".config"};
+    case XdgBase::data: return {"XDG_DATA_HOME", ".local/share"};
+    case XdgBase::cache: return {"XDG_CACHE_HOME", ".cache"};
+  }
+  return {"XDG_CONFIG_HOME", ".config"};
+}
+
 }  // namespace
 
-std::optional<std::filesystem::path> settings_folder(const EnvLookup& env) {
-  if (auto config = usable_dir(env("XDG_CONFIG_HOME"))) {
-    return *config / kAppIdentifier;
-  }
-  if (auto home = usable_dir(env("HOME"))) {
-    return *home / ".config" / kAppIdentifier;
-  }
+std::optional<std::filesystem::path> app_folder(XdgBase base, const EnvLookup& env) {
+  const BaseRule rule = rule_for(base);
+  if (auto set = usable_dir(env(rule.variable))) return *set / kAppIdentifier;
+  if (auto home = usable_dir(env("HOME"))) return *home / rule.under_home / kAppIdentifier;
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> settings_folder() {
-  return settings_folder([](const char* name) { return std::getenv(name); });
+std::optional<std::filesystem::path> app_folder(XdgBase base) {
+  return app_folder(base, [](const char* name) { return std::getenv(name); });
 }
 
 std::filesystem::path settings_file_in(const std::filesystem::path& folder) {

@@ -69,6 +69,7 @@ class App {
 
  private:
   static void on_activate(GtkApplication*, gpointer);
+  static void on_interface_loaded(WebKitWebView*, WebKitLoadEvent, gpointer);
   // From a task: asks the main thread to close the program, then waits
   // until it has.
   std::string restart_after_exit(const std::filesystem::path& program);
@@ -80,7 +81,7 @@ class App {
 
   AppHooks hooks_;
   Options options_;
-  bool kiosk_on_desktop_ = false;
+  bool kiosk_on_desktop_ = false;  // kiosk asked for, under a window manager
   SharedStore shared_;
   std::unique_ptr<GtkWebHost> gtk_host_;
   WebHost* host_ = nullptr;
@@ -103,9 +104,6 @@ class App {
   std::filesystem::path restart_program_;
 };
 
-// Before GTK starts: on a machine without a GPU, GTK and the engine draw
-// with cairo rather than load Mesa's software OpenGL.
-void prefer_software_drawing();
 // "Brindle could not start: <reason>" on standard error.
 void report_start_failure(const std::string& reason);
 

@@ -9,9 +9,6 @@
 
 namespace brindle::host::gtk {
 
-inline constexpr const char* kAssetScheme = "brindle";
-inline constexpr const char* kInterfaceStart = "brindle://app/index.html";
-inline constexpr std::string_view kInterfaceOrigin = "brindle://app/";
 
 // The MIME type for a served file, by its extension.
 std::string_view mime_type_for(std::string_view path);

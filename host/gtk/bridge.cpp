@@ -1,6 +1,6 @@
 #include "host/gtk/bridge.hpp"
 
-#include "host/gtk/asset_scheme.hpp"
+#include "host/interface_page.hpp"
 #include "host/gtk/callback_guard.hpp"
 
 #include <memory>
@@ -64,7 +64,7 @@ class CallReply {
 
 bool shows_our_page(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-  return uri != nullptr && std::string_view(uri).starts_with(kInterfaceOrigin);
+  return uri != nullptr && is_our_page(uri);
 }
 
 void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* reply) {

@@ -19,8 +19,7 @@ constexpr const char* kRulesId = "brindle-saved-sites";
 // One compile of the rule list on its way.
 struct PendingRules {
   ContentView* self;
-  std::vector<Site> sites;
-  unsigned generation;
+  unsigned compile;
 };
 
 const char* request_uri(WebKitNavigationAction* action) {
@@ -107,13 +106,10 @@ void ContentView::refresh_rules() {
   }
   const std::string rules = rules_for_ ? rules_for_(sites) : content_rules_json(sites);
   GBytes* source = g_bytes_new(rules.data(), rules.size());
-  auto* pending = new PendingRules{this, std::move(sites), ++rules_generation_};
+  auto* pending = new PendingRules{this, guard_.rule_list().begin(std::move(sites))};
   webkit_user_content_filter_store_save(filter_store_, kRulesId, source, nullptr, on_rules_saved,
                                         pending);
   g_bytes_unref(source);
-  // Until the new list is in place, the decision judges against the saved
-  // sites and cancels what the old list would let through.
-  rules_sites_.reset();
 }
 
 void ContentView::on_rules_saved(GObject* store, GAsyncResult* result, gpointer data) {
@@ -127,10 +123,9 @@ void ContentView::on_rules_saved(GObject* store, GAsyncResult* result, gpointer 
     g_error_free(error);
     return;
   }
-  if (pending->generation == self->rules_generation_) {
+  if (self->guard_.rule_list().finished(pending->compile)) {
     webkit_user_content_manager_remove_all_filters(self->manager_);
     webkit_user_content_manager_add_filter(self->manager_, filter);
-    self->rules_sites_ = std::move(pending->sites);
   }
   webkit_user_content_filter_unref(filter);
 }
@@ -145,9 +140,7 @@ gboolean ContentView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       const char* uri = request_uri(action);
       const bool history = webkit_navigation_action_get_navigation_type(action) ==
                            WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
-      const std::vector<Site>* rules = self->rules_sites_ ? &*self->rules_sites_ : nullptr;
-      const Verdict verdict =
-          self->guard_.on_content_navigation(uri != nullptr ? uri : "", history, rules);
+      const Verdict verdict = self->guard_.on_content_navigation(uri != nullptr ? uri : "", history);
       if (verdict == Verdict::use || verdict == Verdict::leave_to_rules) {
         webkit_policy_decision_use(decision);
       } else {
@@ -312,48 +305,8 @@ gboolean ContentView::on_authenticate(WebKitWebView*, WebKitAuthenticationReques
 }
 
 void ContentView::on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  if (!on_content_download()) webkit_download_cancel(download);
-}
-
-WebKitUserScript* link_click_script() {
-  // Runs last in the bubbling phase, so a page that handles the click itself
-  // has had its say first.
-  static const char* const kSource = R"JS(
-(() => {
-  window.addEventListener('click', (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.altKey || event.metaKey) return;
-    const anchor = event.composedPath().find(
-      (node) => node instanceof Element && node.matches('a[href], area[href]'));
-    if (!anchor) return;
-    let protocol = '';
-    try { protocol = new URL(anchor.href, document.baseURI).protocol; } catch (_) { return; }
-    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(protocol)) return;
-    const target = (anchor.getAttribute('target') || '').toLowerCase();
-    if (target === '_blank' || event.ctrlKey || event.shiftKey) event.preventDefault();
-  });
-})();
-)JS";
-  return webkit_user_script_new(kSource, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-}
-
-WebKitUserScript* form_check_script() {
-  static const char* const kSource = R"JS(
-(() => {
-  let first = true;
-  document.addEventListener('invalid', (event) => {
-    event.preventDefault();
-    if (!first) return;
-    first = false;
-    setTimeout(() => { first = true; }, 0);
-    const field = event.target;
-    if (field instanceof HTMLElement) field.focus();
-  }, true);
-})();
-)JS";
-  return webkit_user_script_new_for_world(kSource, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                          "brindle-forms", nullptr, nullptr);
+  // Nothing is ever saved: a child could fill the disk or fetch a program.
+  webkit_download_cancel(download);
 }
 
 void apply_content_settings(WebKitWebView* view) {

@@ -62,23 +62,10 @@ class ContentView {
   GtkWebHost& window_;
   WebKitUserContentManager* manager_;
   WebKitUserContentFilterStore* filter_store_;
-  // The saved sites that the rules in place were made from; nothing until
-  // the first rule list is in place.
-  std::optional<std::vector<Site>> rules_sites_;
-  unsigned rules_generation_ = 0;
   RulesFor rules_for_;
   std::chrono::milliseconds load_timeout_ = kLoadTimeout;
   guint load_watch_ = 0;  // the timer of the load in progress, if any
 };
-
-// A script for every frame of both views: a left click on a link that would
-// open a new window (target "_blank", or Ctrl or Shift held) opens nothing.
-WebKitUserScript* link_click_script();
-
-// A script for every frame of the content view, in a world of its own: a
-// form that does not pass its own checks shows no engine bubble (English
-// whatever the child's language); the first field to mend takes the focus.
-WebKitUserScript* form_check_script();
 
 // Turns off the engine's link preconnect, which would open connections to
 // hosts of links that the guard refuses.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "host/gtk/host_scripts.hpp"
+
 namespace brindle::host::gtk {
 
 namespace {
@@ -54,47 +56,14 @@ void add_window_keys(GtkWindow* window, BrindleViewBox* box) {
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
 }
 
-// Runs `script` in a world of its own, so a page's scripts cannot change what
-// it calls.
-void run_keyboard_script(GtkWidget* view, const std::string& script) {
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, "brindle-keyboard",
-                                      nullptr, nullptr, nullptr, nullptr);
-}
-
-// Where the page's keyboard focus starts in a view that has just got it.
-// Entered by Tab, the key that crossed over goes on into this page, so the
-// page starts from its near end and that key takes it to its first (or last)
-// element. Entered by F6, or going round the one view shown, its first (or
-// last) element takes the focus directly.
+// Where the page's keyboard focus starts in a view that has just got it
+// (see focus-entry.js).
 void start_page(GtkWidget* view, FocusEntry entry) {
-  static const char* const kScript = R"JS((() => {
-  const active = document.activeElement;
-  if (active && active !== document.body) active.blur();
-  if (ENTRY === 'first' || ENTRY === 'last') {
-    const candidates = [...document.querySelectorAll(
-        'a[href], area[href], button, input, select, textarea, iframe, summary, [tabindex], [contenteditable]')]
-      .filter((e) => e.tabIndex >= 0 && !e.disabled && !(e.localName === 'input' && e.type === 'hidden') &&
-                     e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
-    const ordered = [...candidates.filter((e) => e.tabIndex > 0).sort((a, b) => a.tabIndex - b.tabIndex),
-                     ...candidates.filter((e) => e.tabIndex === 0)];
-    const target = ENTRY === 'first' ? ordered[0] : ordered[ordered.length - 1];
-    // After the view's own focus has reached the page, or the page keeps it.
-    if (target) setTimeout(() => target.focus(), 0);
-    return;
-  }
-  const selection = getSelection();
-  if (selection && document.body) {
-    if (ENTRY === 'tab') selection.collapse(document.body, 0);
-    else selection.collapse(document.body, document.body.childNodes.length);
-  }
-})())JS";
-  std::string script(kScript);
-  const char* name = entry == FocusEntry::tab         ? "'tab'"
-                     : entry == FocusEntry::shift_tab ? "'shift_tab'"
-                     : entry == FocusEntry::first     ? "'first'"
-                                                      : "'last'";
-  for (std::size_t at; (at = script.find("ENTRY")) != std::string::npos;) script.replace(at, 5, name);
-  run_keyboard_script(view, script);
+  const char* name = entry == FocusEntry::tab         ? "tab"
+                     : entry == FocusEntry::shift_tab ? "shift_tab"
+                     : entry == FocusEntry::first     ? "first"
+                                                      : "last";
+  run_focus_entry(WEBKIT_WEB_VIEW(view), name);
 }
 
 }  // namespace
@@ -175,12 +144,8 @@ bool GtkWebHost::has_window(std::string_view window) {
 
 bool GtkWebHost::has_view(std::string_view view) { return find(view) != nullptr; }
 
-std::optional<WebHost::InnerSize> GtkWebHost::inner_size(std::string_view window,
-                                                         std::string& error) {
-  if (!has_window(window)) {
-    error = "window not found";
-    return std::nullopt;
-  }
+Result<WebHost::InnerSize> GtkWebHost::inner_size(std::string_view window) {
+  if (!has_window(window)) return Result<InnerSize>::failure("window not found");
   int width = 0, height = 0;
   // Before the first allocation the window will open at its default size.
   if (!view_box_size(box_, width, height)) gtk_window_get_default_size(window_, &width, &height);

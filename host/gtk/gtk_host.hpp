@@ -39,7 +39,7 @@ class GtkWebHost : public WebHost {
 
   bool has_window(std::string_view window) override;
   bool has_view(std::string_view view) override;
-  std::optional<InnerSize> inner_size(std::string_view window, std::string& error) override;
+  Result<InnerSize> inner_size(std::string_view window) override;
   Status set_view_position(std::string_view view, Point at) override;
   Status set_view_size(std::string_view view, Size size) override;
   Status set_view_visible(std::string_view view, bool visible) override;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/gtk/callback_guard.hpp"
-#include "host/navigation_verdict.hpp"
+#include "host/interface_page.hpp"
 
 namespace brindle::host::gtk {
 
@@ -18,7 +18,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    ours = uri != nullptr && interface_may_show(uri);
+    ours = uri != nullptr && is_our_page(uri);
   }
   if (ours) {
     webkit_policy_decision_use(decision);

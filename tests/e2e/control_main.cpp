@@ -48,9 +48,7 @@ class EventLog : public WebHost {
 
   bool has_window(std::string_view w) override { return real_.has_window(w); }
   bool has_view(std::string_view v) override { return real_.has_view(v); }
-  std::optional<InnerSize> inner_size(std::string_view w, std::string& e) override {
-    return real_.inner_size(w, e);
-  }
+  brindle::Result<InnerSize> inner_size(std::string_view w) override { return real_.inner_size(w); }
   Status set_view_position(std::string_view v, Point p) override { return real_.set_view_position(v, p); }
   Status set_view_size(std::string_view v, Size s) override { return real_.set_view_size(v, s); }
   Status set_view_visible(std::string_view v, bool b) override { return real_.set_view_visible(v, b); }

@@ -25,6 +25,9 @@ cases = [
     ("no settings folder", {**base, "DISPLAY": display.name}, "settings folder"),
     ("relative XDG_CONFIG_HOME and no HOME",
      {**base, "DISPLAY": display.name, "XDG_CONFIG_HOME": "relative"}, "settings folder"),
+    # The same rule for every folder: no stand-in under HOME, no folder.
+    ("XDG_CONFIG_HOME alone, no HOME",
+     {**base, "DISPLAY": display.name, "XDG_CONFIG_HOME": "/tmp"}, "sites' data"),
 ]
 # The program alone, without its window module: as if the engine were gone.
 alone = tempfile.mkdtemp(prefix="brindle-alone-")

@@ -2,6 +2,7 @@
 // comes back.
 #include "host/gtk/app.hpp"
 #include "host/gtk/bridge.hpp"
+#include "host/gtk/engine.hpp"
 
 #include <gtest/gtest.h>
 

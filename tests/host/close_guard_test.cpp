@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "host/recording_host.hpp"
 
 namespace brindle::host {
@@ -46,6 +48,23 @@ TEST(CloseGuard, KioskStaysWhenTheInterfaceCannotBeTold) {
   host.failing = {"emit"};
   CloseGuard guard(shared, host, true, [] {});
   EXPECT_FALSE(guard.allow_close());
+}
+
+// A close that throws on the way (GTK cannot take an exception) keeps a
+// kiosk window and lets any other window close.
+TEST(CloseGuard, AFailureKeepsOnlyTheKioskWindow) {
+  struct ThrowingHost : RecordingHost {
+    Status emit_to_interface(std::string_view, const Json&, const Json&) override {
+      throw std::runtime_error("the page is gone");
+    }
+  };
+  for (const bool kiosk : {true, false}) {
+    SharedStore shared;
+    shared.store.data.pin_hash = "$argon2id$...";
+    ThrowingHost host;
+    CloseGuard guard(shared, host, kiosk, [] {});
+    EXPECT_EQ(guard.allow_close(), !kiosk) << kiosk;
+  }
 }
 
 }  // namespace

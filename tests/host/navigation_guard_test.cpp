@@ -58,7 +58,7 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
       {"data:text/html,hi", Verdict::refuse_silently, std::nullopt},
   };
   for (const auto& [address, verdict, report] : cases) {
-    EXPECT_EQ(guard.on_content_navigation(address, false, nullptr), verdict) << address;
+    EXPECT_EQ(guard.on_content_navigation(address, false), verdict) << address;
     const auto log = host.take_log();
     if (report) {
       // The refused address that goes with it is the next test's.
@@ -70,8 +70,8 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
   }
   // Left to the rule list: the report comes with the engine's failed load,
   // for the page only.
-  const auto& sites = shared.store.data.sites;
-  EXPECT_EQ(guard.on_content_navigation("https://other.example/", false, &sites),
+  guard.rule_list().finished(guard.rule_list().begin(shared.store.data.sites));
+  EXPECT_EQ(guard.on_content_navigation("https://other.example/", false),
             Verdict::leave_to_rules);
   EXPECT_TRUE(host.take_log().empty());
   guard.on_content_load_failed("https://other.example/", LoadFailure::blocked_by_rules);
@@ -84,8 +84,8 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
 
   // A redirect the list refused fails under the address the load began with:
   // the report names where the page was sent, once.
-  EXPECT_EQ(guard.on_content_navigation("https://example.com/go", false, &sites), Verdict::use);
-  EXPECT_EQ(guard.on_content_navigation("https://elsewhere.example/x", false, &sites),
+  EXPECT_EQ(guard.on_content_navigation("https://example.com/go", false), Verdict::use);
+  EXPECT_EQ(guard.on_content_navigation("https://elsewhere.example/x", false),
             Verdict::leave_to_rules);
   guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
   EXPECT_EQ(host.take_log(),
@@ -95,9 +95,10 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
   EXPECT_TRUE(host.take_log().empty());
 
   shared.store.data.sites.clear();
-  EXPECT_EQ(guard.on_content_navigation("https://example.com/", false, nullptr),
+  guard.rule_list().begin(shared.store.data.sites);  // no list in place until it is compiled
+  EXPECT_EQ(guard.on_content_navigation("https://example.com/", false),
             Verdict::refuse_and_report);
-  EXPECT_EQ(guard.on_content_navigation("about:blank", false, nullptr), Verdict::use);
+  EXPECT_EQ(guard.on_content_navigation("about:blank", false), Verdict::use);
 }
 
 TEST_F(GuardTest, APageTheAllowRuleRefusesIsUndoneWhenItCommits) {
@@ -318,7 +319,90 @@ TEST_F(GuardTest, FocusContentMovesTheKeyboard) {
   EXPECT_EQ(guard.focus_content().error(), "failed: focus content");
 }
 
-TEST(Downloads, AlwaysRefused) { EXPECT_FALSE(on_content_download()); }
+}  // namespace
+}  // namespace brindle::host
+
+namespace brindle::host {
+namespace {
+
+// Compiles of the rule list finish in the background, in any order: only
+// the newest one's sites count, and none while it is on its way.
+TEST(RuleList, OnlyTheNewestCompileCounts) {
+  struct Case {
+    const char* what;
+    unsigned begun;
+    std::vector<unsigned> finished;  // in the order the engine reports them
+    std::vector<bool> put_in_place;
+    std::optional<unsigned> counting;  // the compile whose sites count
+  };
+  const Case cases[] = {
+      {"one compile", 1, {1}, {true}, 1},
+      {"none finished yet", 2, {}, {}, std::nullopt},
+      {"newest first, the older late", 2, {2, 1}, {true, false}, 2},
+      {"in order", 2, {1, 2}, {false, true}, 2},
+      {"only the older finished", 3, {1, 2}, {false, false}, std::nullopt},
+      {"reported twice", 1, {1, 1}, {true, false}, 1},
+      {"a number never given", 1, {7, 0}, {false, false}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RuleList list;
+    for (unsigned i = 1; i <= c.begun; ++i) {
+      EXPECT_EQ(list.begin({{"S", "https://s/", "s" + std::to_string(i) + ".example"}}), i);
+    }
+    std::vector<bool> put;
+    for (const unsigned compile : c.finished) put.push_back(list.finished(compile));
+    EXPECT_EQ(put, c.put_in_place) << c.what;
+    if (c.counting) {
+      ASSERT_NE(list.in_place(), nullptr) << c.what;
+      EXPECT_EQ(list.in_place()->at(0).domain, "s" + std::to_string(*c.counting) + ".example")
+          << c.what;
+    } else {
+      EXPECT_EQ(list.in_place(), nullptr) << c.what;
+    }
+  }
+}
+
+// The guard's verdicts as the list changes under it.
+TEST_F(GuardTest, VerdictsFollowTheListInPlace) {
+  const std::vector<Site> saved = shared.store.data.sites;
+  std::vector<Site> with_other = saved;
+  with_other.push_back({"Other", "https://other.example/", "other.example"});
+  RuleList& list = guard.rule_list();
+  const auto go = [&](const char* address) {
+    const Verdict verdict = guard.on_content_navigation(address, false);
+    host.take_log();
+    return verdict;
+  };
+
+  // The parent adds other.example; its list is in place.
+  shared.store.data.sites = with_other;
+  ASSERT_TRUE(list.finished(list.begin(with_other)));
+  EXPECT_EQ(go("https://other.example/"), Verdict::use);
+  // The parent removes it again: until the new list is in place the old
+  // one would let it through, so the decision refuses it itself.
+  shared.store.data.sites = saved;
+  const unsigned newest = list.begin(saved);
+  EXPECT_EQ(go("https://other.example/"), Verdict::refuse_and_report);
+  ASSERT_TRUE(list.finished(newest));
+  EXPECT_EQ(go("https://other.example/"), Verdict::leave_to_rules);
+
+  // A list replaced while a load is in flight: the redirect the old list
+  // refused is still told once, naming where the page was sent...
+  EXPECT_EQ(go("https://example.com/go"), Verdict::use);
+  EXPECT_EQ(go("https://elsewhere.example/x"), Verdict::leave_to_rules);
+  ASSERT_TRUE(list.finished(list.begin(saved)));
+  guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
+  EXPECT_EQ(host.take_log(),
+            std::vector<std::string>{
+                R"(emit blocked "elsewhere.example" {"url":"https://elsewhere.example/x"})"});
+  // ...unless the parent has saved that site meanwhile: nothing is blocked.
+  EXPECT_EQ(go("https://example.com/go"), Verdict::use);
+  EXPECT_EQ(go("https://other.example/y"), Verdict::leave_to_rules);
+  shared.store.data.sites = with_other;
+  list.begin(with_other);
+  guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
+  EXPECT_TRUE(host.take_log().empty());
+}
 
 }  // namespace
 }  // namespace brindle::host

@@ -1,4 +1,5 @@
 #include "host/navigation_verdict.hpp"
+#include "host/interface_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST(NavigationVerdict, TheInterfaceViewShowsOurPageOnly) {
       {"", false},
   };
   for (const auto& [address, shows] : rows) {
-    EXPECT_EQ(interface_may_show(address), shows) << address;
+    EXPECT_EQ(is_our_page(address), shows) << address;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace brindle::host {
 namespace {
 
@@ -38,8 +40,11 @@ TEST(Options, CommandLines) {
     EXPECT_EQ(parsed.exit_code, c.exit_code) << line;
     EXPECT_NE(parsed.text.find(c.text_has), std::string::npos) << line << ": " << parsed.text;
   }
-  // The version printed is the program's.
-  EXPECT_EQ(parse_options(std::vector<std::string>{"--version"}).text.back(), '\n');
+  // The version is the project's, filled in when the program was configured:
+  // a semantic version on a line of its own.
+  const std::string version = parse_options(std::vector<std::string>{"--version"}).text;
+  EXPECT_TRUE(std::regex_match(version, std::regex(R"(Brindle \d+\.\d+\.\d+(-[0-9A-Za-z.-]+)?\n)")))
+      << version;
 }
 
 }  // namespace

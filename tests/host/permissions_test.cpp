@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "host/colour.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brindle::host {
 namespace {
@@ -22,6 +25,23 @@ TEST(Colour, OnlySixHexDigitsAfterAHash) {
   EXPECT_EQ(colour_text(Colour{0x12, 0xAB, 0xFF}), "#12abff");
   for (const char* bad : {"", "#", "#fff", "12abff0", "#12abfg", "#12abff ", " #12abff", "red"}) {
     EXPECT_EQ(parse_colour(bad), std::nullopt) << bad;
+  }
+}
+
+// The next start's first frames: the colour kept, else the desktop's
+// preference; a damaged or missing file is never worse than no file.
+TEST(Colour, KeptBackgroundForTheNextStart) {
+  testing::TempDir tmp;
+  const auto cache = tmp.path() / "cache" / "app";
+  EXPECT_EQ(first_background(cache, true), kDarkBackground);
+  EXPECT_EQ(first_background(cache, false), kLightBackground);
+  keep_background(cache, Colour{1, 2, 3});
+  EXPECT_EQ(first_background(cache, false), (Colour{1, 2, 3}));
+  EXPECT_EQ(std::filesystem::status(cache).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  for (const char* damaged : {"", "#12345", "garbage\n#010203", "\xff\xfe"}) {
+    std::ofstream(cache / "background", std::ios::trunc) << damaged;
+    EXPECT_EQ(first_background(cache, true), kDarkBackground) << damaged;
   }
 }
 

@@ -46,17 +46,15 @@ class Minisign : public ::testing::Test {
   }
 
   PublicKey load(const MinisignKey& k) {
-    std::string error;
-    auto parsed = parse_public_key_file(read_file(k.public_file), error);
-    EXPECT_TRUE(parsed) << error;
-    return parsed.value_or(PublicKey{});
+    auto parsed = parse_public_key_file(read_file(k.public_file));
+    EXPECT_TRUE(parsed) << parsed.error();
+    return parsed ? *parsed : PublicKey{};
   }
 
   std::optional<std::string> check(const std::string& sig_text, const MinisignKey& k,
                                    const std::string& data) {
-    std::string error;
-    auto sig = parse_signature_file(sig_text, error);
-    if (!sig) return "unreadable: " + error;
+    auto sig = parse_signature_file(sig_text);
+    if (!sig) return "unreadable: " + sig.error();
     const auto in_memory = verify_signature(load(k), *sig, bytes_of(data));
     EXPECT_EQ(check_file(*sig, k, data), in_memory) << "the same answer from a file";
     return in_memory;
@@ -94,9 +92,8 @@ TEST_F(Minisign, KeyIdIsTheOneTheToolNames) {
 TEST_F(Minisign, AcceptsBothFormsOfTheTool) {
   for (bool legacy : {false, true}) {
     std::string sig_text = minisign_sign(key, file, legacy);
-    std::string error;
-    auto sig = parse_signature_file(sig_text, error);
-    ASSERT_TRUE(sig) << error;
+    auto sig = parse_signature_file(sig_text);
+    ASSERT_TRUE(sig) << sig.error();
     EXPECT_EQ(sig->prehashed, !legacy);
     EXPECT_EQ(sig->trusted_comment, "timestamp:1700000000\tfile:package");
     EXPECT_EQ(verify_signature(load(key), *sig, bytes_of(message)), std::nullopt);
@@ -141,9 +138,8 @@ TEST_F(Minisign, ChecksALargeFileFromDisk) {
   for (int i = 0; large.size() < (size_t{3} << 16) + 123; ++i) large += std::to_string(i) + ',';
   write_file(file, large);
   for (bool legacy : {false, true}) {
-    std::string error;
-    auto sig = parse_signature_file(minisign_sign(key, file, legacy), error);
-    ASSERT_TRUE(sig) << error;
+    auto sig = parse_signature_file(minisign_sign(key, file, legacy));
+    ASSERT_TRUE(sig) << sig.error();
     EXPECT_EQ(check_file(*sig, key, large), std::nullopt) << "legacy=" << legacy;
     std::string changed = large;
     changed[(size_t{2} << 16) + 5] ^= 1;
@@ -190,11 +186,10 @@ TEST_F(Minisign, TrailingLinesAsTheToolTakesThem) {
       {"three lines", join({l[0], l[1], l[2]}), false, false},
   };
   for (const Case& c : cases) {
-    std::string error;
-    auto sig = parse_signature_file(c.text, error);
+    auto sig = parse_signature_file(c.text);
     const bool accepted =
         sig && verify_signature(load(key), *sig, bytes_of(message)) == std::nullopt;
-    EXPECT_EQ(accepted, c.accepted) << c.shape << ": " << error;
+    EXPECT_EQ(accepted, c.accepted) << c.shape << ": " << sig.error();
     EXPECT_EQ(minisign_accepts(key, file, c.text), c.tool_accepts) << c.shape;
   }
 }
@@ -213,17 +208,16 @@ TEST_F(Minisign, RefusesMalformedFiles) {
       join({l[0], l[1], l[2], l[3], "extra"}),
   };
   for (const auto& text : bad_signatures) {
-    std::string error;
-    EXPECT_FALSE(parse_signature_file(text, error)) << text;
-    EXPECT_FALSE(error.empty());
+    const auto sig = parse_signature_file(text);
+    EXPECT_FALSE(sig) << text;
+    EXPECT_FALSE(sig.error().empty());
   }
   auto k = lines(read_file(key.public_file));
   std::string raw_key = *base64_decode(k[1]);
   for (const auto& text : std::vector<std::string>{
            "", k[1] + "\n", join({"comment", k[1]}), join({k[0], k[1].substr(1)}),
            join({k[0], base64_encode(raw_key.replace(0, 2, "ED"))})}) {
-    std::string error;
-    EXPECT_FALSE(parse_public_key_file(text, error)) << text;
+    EXPECT_FALSE(parse_public_key_file(text)) << text;
   }
 }
 
