@@ -319,8 +319,8 @@ bool Parser::parse_authority(Url& url, std::string_view authority) {
     const auto port = static_cast<uint16_t>(value);
     if (default_port(url.scheme_) != port) url.port_ = port;
   }
-  // Port state 2.3 (or host state 3.5). Set state to path start state and
-  // decrease pointer by 1: the caller does this.
+  // Port state 2.3 (host state 3 and 3.5 when there is no port). Set state to
+  // path start state and decrease pointer by 1: the caller does this.
   return true;
 }
 
@@ -704,8 +704,9 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
         const size_t length = authority_length(rest(), url.special_);
         if (!parse_authority(url, input.substr(static_cast<size_t>(p), length))) return failure();
         // Set state to path start state and decrease pointer by 1 (port state
-        // step 2.3, host state steps 3 and 3.5): the pointer goes to the last
-        // byte of the authority, so the next run starts right after it.
+        // step 2.3; host state steps 3 and 3.5 when there is no port): the
+        // pointer goes to the last byte of the authority, so that the next
+        // run starts right after it.
         state = State::path_start;
         p += static_cast<ptrdiff_t>(length) - 1;
         break;
