@@ -1,7 +1,7 @@
-// Where the shared conformance data lives, and loading it.
+// The URL conformance data in tests/url/data (see its README.md), or in the
+// folder named by BRINDLE_URL_TESTDATA, and loading it.
 #pragma once
 
-#include <cctype>
 #include <cstdlib>
 #include <iterator>
 #include <fstream>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "core/text/hex.hpp"
 
 namespace brindle::url::test {
 
@@ -27,9 +29,9 @@ inline std::string replace_lone_surrogates(std::string text) {
     if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return false;
     unsigned v = 0;
     for (size_t k = i + 2; k < i + 6; ++k) {
-      const char c = text[k];
-      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-      v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+      const int digit = brindle::text::hex_value(text[k]);
+      if (digit < 0) return false;
+      v = v * 16 + static_cast<unsigned>(digit);
     }
     return v >= lo && v <= hi;
   };
