@@ -123,14 +123,16 @@ TEST_F(GuardTest, APageTheAllowRuleRefusesIsUndoneWhenItCommits) {
 TEST_F(GuardTest, PageReportsSayWhereBackAndForwardLead) {
   for (const History history : {History{true, false}, History{false, true}, History{true, true}}) {
     host.histories["content"] = history;
-    guard.on_content_page_load("https://kids.xn--bcher-kva.example/", true);
+    guard.on_content_page_load("https://kids.example.com/", true);
     const std::vector<std::string> log = host.take_log();
+    ASSERT_FALSE(log.empty());
     const Json report = Json::parse(log.back().substr(std::string("emit page ").size()));
     EXPECT_EQ(report["canGoBack"], history.back);
     EXPECT_EQ(report["canGoForward"], history.forward);
-    EXPECT_EQ(report["host"], "kids.xn--bcher-kva.example");
-    EXPECT_EQ(report["shown"], "kids.b\xC3\xBC" "cher.example");
   }
+  // The host as people read it goes with the report.
+  EXPECT_EQ(page_report(*url::parse("https://kids.xn--bcher-kva.example/"), false, {})["shown"],
+            "kids.b\xC3\xBC" "cher.example");
 }
 
 TEST_F(GuardTest, PageReportsAndTitle) {

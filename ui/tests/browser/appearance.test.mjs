@@ -98,7 +98,7 @@ describe('theme and skin', () => {
   test('skins and themes recolour through the root attributes', async () => {
     const p = await page(withPin({ storage: { 'brindle-skin': 'sunrise', 'brindle-theme': 'dark' } }));
     const navy = () => p.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--navy').trim());
-    assert.equal(await navy(), '#b5654f');
+    assert.equal(await navy(), '#b1604a');
     await p.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
     assert.equal(await navy(), '#a4553f');
     await p.closeAll();

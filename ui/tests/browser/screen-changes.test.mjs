@@ -10,16 +10,15 @@ import { SITES, withPin } from '../support/fixtures.mjs';
 const { page } = pageSuite();
 
 const PAGE = { url: 'https://wildlife.example.org/owls', host: 'wildlife.example.org', loading: false };
-const focused = (p) =>
-  p.evaluate(() => {
-    const e = document.activeElement;
-    return e && e !== document.body ? e.getAttribute('aria-label') || e.textContent.trim() : null;
-  });
+// What the focused control says: its label, or a tile's name.
+const FOCUSED = () => {
+  const e = document.activeElement;
+  if (!e || e === document.body) return null;
+  return e.querySelector('.tile-name')?.textContent ?? (e.getAttribute('aria-label') || e.textContent.trim());
+};
+const focused = (p) => p.evaluate(FOCUSED);
 const waitFocus = (p, want) =>
-  p.waitForFunction((w) => {
-    const e = document.activeElement;
-    return e && e !== document.body && (e.getAttribute('aria-label') || e.textContent.trim()) === w;
-  }, want, { timeout: 2000 }).catch(() => {});
+  p.waitForFunction(([f, w]) => new Function(`return (${f})()`)() === w, [FOCUSED.toString(), want], { timeout: 2000 }).catch(() => {});
 
 async function browse(p) {
   await p.click('.tile >> nth=0');
@@ -44,11 +43,11 @@ test('every screen change puts the focus on its main action', async () => {
     ['home after a site', async (p) => {
       await browse(p);
       await p.click('nav.toolbar button[aria-label=Home]');
-    }, 'Wildlife Parkwildlife.example.org'],
+    }, 'Wildlife Park'],
     ['home after Done', async (p) => {
       await unlockManage(p);
       await p.click('button:has-text("Done")');
-    }, 'Wildlife Parkwildlife.example.org'],
+    }, 'Wildlife Park'],
     ['home after Cancel on the PIN prompt', async (p) => {
       await p.click('.top-actions button:not(.square)');
       await p.click('button:has-text("Cancel")');
@@ -159,14 +158,13 @@ test('the lock-out rests the PIN field and button with the countdown; one try be
   for (let i = 0; i < 3; i += 1) {
     await p.fill('#pin', '0000');
     await p.click('button[type=submit]');
-    await p.waitForFunction((n) => window.__host.callsOf('check_pin').length === n, i + 1);
+    await p.waitForFunction((n) => window.__host.callsOf('get_state').length >= n, i + 2);
+    await p.waitForSelector('.error:has-text("That PIN isn\'t right.")');
+    assert.equal(await p.locator('.error:has-text("One more")').count(), 0);
   }
-  await p.waitForSelector('.error:has-text("One more wrong PIN locks the PIN for a minute.")');
   await p.fill('#pin', '0000');
   await p.click('button[type=submit]');
-  await p.waitForSelector('.error:has-text("That PIN isn\'t right.")');
-  await p.waitForTimeout(200);
-  assert.equal(await p.locator('.error:has-text("One more")').count(), 0);
+  await p.waitForSelector('.error:has-text("That PIN isn\'t right. One more wrong PIN locks the PIN for a minute.")');
   await p.fill('#pin', '0000');
   await p.click('button[type=submit]');
   await p.waitForSelector('.error:has-text("Please wait 60 seconds")');
@@ -201,8 +199,9 @@ test('Back and Forward are dimmed when they lead nowhere, and then do nothing', 
   }
   await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', loading: false, canGoBack: false, canGoForward: false }));
   await p.evaluate(() => (window.__host.calls.length = 0));
-  await p.click('button[aria-label=Back]');
-  await p.click('button[aria-label=Forward]');
+  // Pressed anyway (a dimmed tool keeps its place and its focus).
+  await p.click('button[aria-label=Back]', { force: true });
+  await p.click('button[aria-label=Forward]', { force: true });
   await p.waitForTimeout(100);
   assert.deepEqual(await calls(p, 'navigate'), []);
   // A host that does not say leaves them as they were: usable.

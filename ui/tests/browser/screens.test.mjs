@@ -99,16 +99,18 @@ describe('PIN prompt', () => {
 
   test('a lock-out counts down once a second, then clears; leaving stops it', async () => {
     const p = await page(withPin({ state: { lockedSeconds: 3 } }), { clock: true });
+    // Opened during the lock-out, the prompt says so at once and rests.
     await p.click('button:has-text("Parent")');
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
     await p.waitForSelector('.error:has-text("Please wait 3 seconds.")');
+    assert.equal(await p.isDisabled('#pin'), true);
     for (const expected of ['Too many tries. Please wait 2 seconds.', 'Too many tries. Please wait 1 second.', '']) {
       await p.clock.runFor(1000);
       assert.equal(await text(p, '.error'), expected);
     }
     // The wait is over: the next try goes through.
     await p.evaluate(() => (window.__host.state.lockedSeconds = 0));
+    await p.clock.runFor(100);
+    assert.equal(await p.isDisabled('#pin'), false);
     await p.fill('#pin', '1234');
     await p.click('button[type=submit]');
     await p.waitForSelector('#addr');
@@ -117,8 +119,6 @@ describe('PIN prompt', () => {
     await p.click('button:has-text("Done")');
     await p.evaluate(() => (window.__host.state.lockedSeconds = 30));
     await p.click('button:has-text("Parent")');
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
     await p.waitForSelector('.error:has-text("30 seconds")');
     await p.evaluate(() => (window.__oldLine = document.querySelector('.error')));
     await p.keyboard.press('Escape');
@@ -369,11 +369,11 @@ describe('manage', () => {
   test('theme and skin choices are kept and marked', async () => {
     const p = await page(withPin());
     await unlockManage(p);
-    await p.selectOption('#theme', 'dark');
+    await p.click('#theme [data-value=dark]');
     await p.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-theme')), 'dark');
-    assert.equal(await p.inputValue('#theme'), 'dark');
-    await p.selectOption('#theme', '');
+    assert.deepEqual(await p.locator('#theme button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))), ['false', 'false', 'true']);
+    await p.click('#theme [data-value=""]');
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-theme')), null);
     assert.deepEqual(await p.evaluate(() => window.__host.themes), [null, 'dark', null]);
 
