@@ -366,7 +366,8 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
     cards.skin.card,
     el('p', { class: 'muted limit' }, tr('honestLimit')),
     // Kiosk mode on a desktop: its keys and menus reach past the window.
-    state.snapshot.kioskOnDesktop === true ? el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop')) : null,
+    // (append would write a null out as the text "null")
+    ...(state.snapshot.kioskOnDesktop === true ? [el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop'))] : []),
     // The parent is here already: the PIN this screen holds opens the page.
     brandFooter(() => api.openSandpiper(pin).catch(() => {})),
   );

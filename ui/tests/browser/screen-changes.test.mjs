@@ -106,6 +106,8 @@ test('domains are shown as people read them, coded where a label could deceive',
     ['bücher.example', null],
     ['xn--pypal-4ve.example', 'Shown in coded form: this name mixes alphabets or looks like another site’s name.'],
   ]);
+  // Nothing absent is written out as a word.
+  assert.doesNotMatch(await p.locator('main').innerText(), /\bnull\b|\bundefined\b/);
   // Removing still names the stored domain.
   await p.click('.site-list li >> nth=1 >> button');
   await p.click('dialog button.primary');
