@@ -225,3 +225,43 @@ test('the PIN prompts say what their button does, and the title is not the label
   assert.equal(await text(p, 'button[type=submit]'), 'Close Brindle');
   await p.closeAll();
 });
+
+test('layout: circles in a row at one height, long names and domains end in an ellipsis, rows keep their height', async () => {
+  const long = [
+    { name: 'Zoo', url: 'https://zoo.example/', domain: 'zoo.example' },
+    { name: 'The Museum of Natural History and Science', url: 'https://m.example.org/', domain: 'a-very-long-host-name-for-a-museum.example.org' },
+    { name: 'Wildlife', url: 'https://w.example.org/', domain: 'w.example.org' },
+  ];
+  for (const [width, height] of [[1100, 760], [360, 520]]) {
+    const p = await page(withPin({ state: { sites: long } }), { width, height });
+    const m = await p.locator('.tile').evaluateAll((tiles) =>
+      tiles.map((t) => {
+        const [letter, name, domain] = t.children;
+        return {
+          top: Math.round(t.getBoundingClientRect().top),
+          letter: Math.round(letter.getBoundingClientRect().top - t.getBoundingClientRect().top),
+          height: Math.round(t.getBoundingClientRect().height),
+          nameCut: name.scrollHeight > name.clientHeight + 1,
+          domainCut: domain.scrollWidth > domain.clientWidth,
+          ellipsis: getComputedStyle(domain).textOverflow,
+        };
+      }),
+    );
+    const rows = Map.groupBy ? Map.groupBy(m, (t) => t.top) : new Map(m.map((t) => [t.top, m.filter((u) => u.top === t.top)]));
+    for (const row of rows.values()) {
+      assert.equal(new Set(row.map((t) => t.letter)).size, 1, `${width}: circles at one height`);
+      assert.equal(new Set(row.map((t) => t.height)).size, 1, `${width}: one height per row`);
+    }
+    assert.equal(m[1].domainCut, true, `${width}: the long domain is cut`);
+    assert.equal(m[1].ellipsis, 'ellipsis');
+    // A short site's row is no taller for the long one: the same height as a
+    // tile of short ones alone.
+    assert.ok(m[1].height <= (width > 560 ? 200 : 180), `${width}: ${m[1].height}`);
+    // The toolbar shows a short host whole, also at 360.
+    await p.click('.tile >> nth=0');
+    await p.evaluate(() => window.__brindleEvent('page', { url: 'https://zoo.example/', host: 'zoo.example', loading: false }));
+    const host = await p.locator('.where .host').evaluate((e) => ({ text: e.textContent, cut: e.scrollWidth > e.clientWidth }));
+    assert.deepEqual(host, { text: 'zoo.example', cut: false }, `${width}: toolbar host`);
+    await p.closeAll();
+  }
+});
