@@ -340,13 +340,13 @@ def _():
     tap("red")
     expect("open", loaded("red"), True)
     expect("the site's first page: Back and Forward lead nowhere",
-           wait_for(lambda: dimmed() == [True, True], 5) or dimmed(), [True, True])
+           wait_for(lambda: dimmed() == [True, True], 5) or dimmed(), True)
     program.js("content", "location.href = '/tall'; return null;")
     wait_for(lambda: program.js_soon("content", "return location.pathname + document.readyState") == "/tallcomplete", 15)
-    expect("a second page: Back leads back", wait_for(lambda: dimmed() == [False, True], 5) or dimmed(), [False, True])
+    expect("a second page: Back leads back", wait_for(lambda: dimmed() == [False, True], 5) or dimmed(), True)
     ui("document.querySelector('.tool[aria-label=Back]').click(); return null;")
     expect("back on the first page: only Forward leads on",
-           wait_for(lambda: dimmed() == [True, False], 5) or dimmed(), [True, False])
+           wait_for(lambda: dimmed() == [True, False], 5) or dimmed(), True)
     expect("home", go_home(), True)
 
 
