@@ -25,8 +25,10 @@ bool CloseGuard::ask_for_pin() {
   // Before the first PIN there is nothing a parent has set up to protect,
   // and no PIN that could let anyone out.
   if (!has_pin) return true;
-  // Should the page not hear it, the window still stays: a child must not
-  // get out because the interface is busy.
+  // The PIN prompt takes the keyboard, also when it was in the site
+  // (Ctrl+Q pressed there). Should the page not hear it, the window still
+  // stays: a child must not get out because the interface is busy.
+  host_.focus_view(kInterfaceView);
   host_.emit_to_interface(kCloseRequestedEvent, nullptr);
   return false;
 }

@@ -5,15 +5,20 @@
 
 #include "core/commands/error_codes.hpp"
 #include "core/requests/requests.hpp"
+#include "core/sites/display_domain.hpp"
 #include "core/sites/page_host.hpp"
 
 namespace brindle::host {
 
-Json page_report(const url::Url& address, bool loading) {
+Json page_report(const url::Url& address, bool loading, History history) {
   Json report = Json::object();
   report["url"] = address.href();
-  report["host"] = page_host(address).value_or("");
+  const std::string host = page_host(address).value_or("");
+  report["host"] = host;
   report["loading"] = loading;
+  report["shown"] = sites::display_domain(host).text;
+  report["canGoBack"] = history.back;
+  report["canGoForward"] = history.forward;
   return report;
 }
 
@@ -29,13 +34,16 @@ Json blocked_detail(const url::Url& address) {
   if (page_host(address).value_or("").empty()) return nullptr;
   Json detail = Json::object();
   detail["url"] = requests::cut_utf8(address.href(), requests::kMaxUrlBytes);
+  detail["shown"] = sites::display_domain(page_host(address).value_or("")).text;
   return detail;
 }
 
 Json unreachable_report(const url::Url& address) {
   Json report = Json::object();
   report["url"] = address.href();
-  report["host"] = page_host(address).value_or("");
+  const std::string host = page_host(address).value_or("");
+  report["host"] = host;
+  report["shown"] = sites::display_domain(host).text;
   return report;
 }
 
@@ -103,7 +111,7 @@ void NavigationGuard::on_content_page_load(std::string_view address, bool finish
   }
   const std::string host = page_host(*parsed).value_or("");
   if (finished && !host.empty()) host_.set_title(kWindowLabel, site_title(host));
-  host_.emit_to_interface("page", page_report(*parsed, !finished));
+  host_.emit_to_interface("page", page_report(*parsed, !finished, host_.history(kContentView)));
 }
 
 void NavigationGuard::on_content_load_stalled(std::string_view address) {

@@ -21,12 +21,14 @@ namespace brindle::host {
 
 using config::kProductName;
 
-// The "page" event's payload: {"url", "host", "loading"}.
-Json page_report(const url::Url& address, bool loading);
+// The "page" event's payload: {"url", "host", "loading"}, then "shown" (the
+// host as people read it) and "canGoBack", "canGoForward".
+Json page_report(const url::Url& address, bool loading, History history);
 // The "blocked" event's payload: the page host, else the scheme.
 Json blocked_report(const url::Url& address);
 // What goes with it, for the child's "Ask a parent": {"url": the refused
-// address, cut as a request keeps it}; null unless it is an http(s)
+// address, cut as a request keeps it, "shown": its host as people read
+// it}; null unless it is an http(s)
 // address with a host.
 Json blocked_detail(const url::Url& address);
 // The "unreachable" event's payload: {"url", "host"} of a saved site's page

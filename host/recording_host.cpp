@@ -69,6 +69,11 @@ Status RecordingHost::navigate(std::string_view view, const std::string& address
   return std::nullopt;
 }
 
+History RecordingHost::history(std::string_view view) {
+  const auto found = histories.find(std::string(view));
+  return found == histories.end() ? History{} : found->second;
+}
+
 Status RecordingHost::step(std::string_view view, HistoryStep step) {
   const char* name = step == HistoryStep::back      ? "back"
                      : step == HistoryStep::forward ? "forward"

@@ -31,6 +31,8 @@ class RecordingHost : public WebHost {
   std::string title = "Brindle";
   Theme theme = Theme::system;
   std::map<std::string, ViewState> state;
+  // What history() answers for each view; nowhere to go for the others.
+  std::map<std::string, History> histories;
   // Calls whose log line starts with one of these fail with "failed: <line>".
   std::vector<std::string> failing;
 
@@ -42,6 +44,7 @@ class RecordingHost : public WebHost {
   Status set_view_visible(std::string_view view, bool visible) override;
   Status navigate(std::string_view view, const std::string& address) override;
   Status step(std::string_view view, HistoryStep step) override;
+  History history(std::string_view view) override;
   Status undo_load(std::string_view view) override;
   Status empty_view(std::string_view view) override;
   Status stop_loading(std::string_view view) override;

@@ -38,6 +38,12 @@ struct Point {
 // redefine them.
 enum class HistoryStep { back, forward, reload };
 
+// Where a view's Back and Forward lead: false when nowhere.
+struct History {
+  bool back = false;
+  bool forward = false;
+};
+
 // The window theme: light, dark, or following the system.
 enum class Theme { system, light, dark };
 
@@ -62,6 +68,9 @@ class WebHost {
 
   virtual Status navigate(std::string_view view, const std::string& address) = 0;
   virtual Status step(std::string_view view, HistoryStep step) = 0;
+  // Whether `step` back or forward would go anywhere now; Back never counts
+  // the empty page that Home leaves before a site's first page.
+  virtual History history(std::string_view view) = 0;
   // Stops the load in progress and returns the view to the page before it,
   // or to about:blank when there is none.
   virtual Status undo_load(std::string_view view) = 0;

@@ -6,6 +6,7 @@
 
 #include "core/commands/error_codes.hpp"
 #include "core/requests/requests.hpp"
+#include "core/sites/display_domain.hpp"
 #include "core/sites/site_rules.hpp"
 #include "core/store/settings_file.hpp"
 
@@ -53,10 +54,18 @@ Json site_json(const Site& site) {
   return out;
 }
 
+// For showing only, after the stored fields: the domain as people read it,
+// and whether a label that could deceive keeps it in its coded form.
+void add_shown_domain(Json& out, std::string_view domain) {
+  const sites::DisplayDomain shown = sites::display_domain(domain);
+  out["shown"] = shown.text;
+  out["coded"] = shown.coded;
+}
+
 Json request_json(const Request& request) {
   Json out = Json::object();
   out["domain"] = request.domain;
-  out["shown"] = requests::readable_domain(request.domain);
+  add_shown_domain(out, request.domain);
   out["url"] = request.url;
   out["from"] = request.from ? Json(*request.from) : Json(nullptr);
   out["count"] = request.count;
@@ -80,6 +89,7 @@ Json CommandLayer::state_snapshot() {
   Json language;  // null when none is stored
   std::uint64_t locked = 0;
   std::size_t requests = 0;
+  std::uint32_t tries_left = pin::kAttemptsBeforeLock;
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
@@ -88,10 +98,17 @@ Json CommandLayer::state_snapshot() {
     if (store.data.language) language = *store.data.language;
     locked = pin::locked_seconds(store, clock_);
     requests = store.data.requests.size();
+    tries_left = store.failed_attempts >= pin::kAttemptsBeforeLock
+                     ? 0
+                     : pin::kAttemptsBeforeLock - store.failed_attempts;
   }
   Json snapshot = Json::object();
   Json list = Json::array();
-  for (const Site& site : sites) list.push_back(site_json(site));
+  for (const Site& site : sites) {
+    Json shown = site_json(site);
+    add_shown_domain(shown, site.domain);
+    list.push_back(std::move(shown));
+  }
   snapshot["sites"] = std::move(list);
   snapshot["hasPin"] = has_pin;
   snapshot["language"] = std::move(language);
@@ -99,6 +116,9 @@ Json CommandLayer::state_snapshot() {
   // Only a count: what was asked for is the parent's to see.
   snapshot["requestCount"] = requests;
   snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
+  // Wrong PINs the parent may still type before the lock-out, so that the
+  // prompt can warn before the last one.
+  snapshot["pinTriesLeft"] = tries_left;
   return snapshot;
 }
 

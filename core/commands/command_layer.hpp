@@ -84,8 +84,11 @@ class CommandLayer {
 // A Site as a JSON object with "name", "url" and "domain" in this order.
 Json site_json(const Site& site);
 
-// A child's request as the page gets it: "domain", "shown" (the domain as
-// people read it), "url", "from", "count", "first", "last".
+// The domain as people read it, "shown", and "coded", true when a label
+// that could deceive keeps the stored form; added after a record's own keys.
+void add_shown_domain(Json& out, std::string_view domain);
+
+// A child's request as the page gets it: "domain", "shown", "coded", "url", "from", "count", "first", "last".
 Json request_json(const Request& request);
 
 }  // namespace brindle

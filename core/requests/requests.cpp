@@ -82,18 +82,4 @@ std::vector<Request> newest_first(const std::vector<Request>& list) {
   return out;
 }
 
-std::string readable_domain(std::string_view domain) {
-  std::string out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = domain.find('.', start);
-    const std::string_view label = domain.substr(start, dot - start);
-    out += label.starts_with("xn--") ? url::label_to_unicode(label) : std::string(label);
-    if (dot == std::string_view::npos) break;
-    out += '.';
-    start = dot + 1;
-  }
-  return out;
-}
-
 }  // namespace brindle::requests

@@ -49,9 +49,6 @@ void forget_allowed(std::vector<Request>& list, const Site& site);
 // The newest first.
 std::vector<Request> newest_first(const std::vector<Request>& list);
 
-// A domain as people read it: each "xn--" label in Unicode.
-std::string readable_domain(std::string_view domain);
-
 // At most `bytes` bytes of `text`, never ending inside a UTF-8 sequence.
 std::string cut_utf8(std::string_view text, std::size_t bytes);
 

@@ -1,12 +1,12 @@
 #include "core/sites/site_rules.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 
 #include "core/errors/error_codes.hpp"
 #include "core/requests/requests.hpp"
+#include "core/sites/display_domain.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/text/utf8.hpp"
 #include "core/url/url.hpp"
@@ -23,30 +23,12 @@ std::u32string_view trim(std::u32string_view text) {
   return text;
 }
 
-// The full upper-case mapping of one character, which may be several.
-std::string upper_case(char32_t c) {
-  UChar in[2];
-  int32_t in_length = 0;
-  U16_APPEND_UNSAFE(in, in_length, static_cast<UChar32>(c));
-  UChar out[8];
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = u_strToUpper(out, 8, in, in_length, "", &status);
-  if (U_FAILURE(status) || length > 8) return utf8::encode(std::u32string(1, c));
-  std::string result;
-  for (int32_t i = 0; i < length;) {
-    UChar32 cp;
-    U16_NEXT(out, i, length, cp);
-    utf8::append(result, static_cast<char32_t>(cp));
-  }
-  return result;
-}
-
-// The first label of the domain as people read it: an international domain
-// is stored in its ASCII form, but "xn--bcher-kva.example" is "Bücher".
+// The first label of the domain as people read it, first letter in title
+// case: "xn--bcher-kva.example" is "Bücher", "ß.example" is "Ss". A label
+// shown in its coded form gives a name in that form.
 std::string derived_name(std::string_view domain) {
-  const std::u32string label = utf8::decode(url::label_to_unicode(domain.substr(0, domain.find('.'))));
-  if (label.empty()) return "";
-  return upper_case(label.front()) + utf8::encode(std::u32string_view(label).substr(1));
+  const std::string shown = display_domain(domain).text;
+  return title_first(std::string_view(shown).substr(0, shown.find('.')));
 }
 
 }  // namespace

@@ -220,18 +220,30 @@ Status GtkWebHost::navigate(std::string_view view, const std::string& address) {
   return std::nullopt;
 }
 
+namespace {
+
+// Before a site's first page lies only the empty page of Home.
+bool can_step_back(WebKitWebView* view) {
+  WebKitBackForwardListItem* item =
+      webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view));
+  return item != nullptr &&
+         g_strcmp0(webkit_back_forward_list_item_get_uri(item), "about:blank") != 0;
+}
+
+}  // namespace
+
+History GtkWebHost::history(std::string_view view) {
+  Placed* p = find(view);
+  if (p == nullptr) return {};
+  return {can_step_back(p->view), webkit_web_view_can_go_forward(p->view) != FALSE};
+}
+
 Status GtkWebHost::step(std::string_view view, HistoryStep step) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
   switch (step) {
     case HistoryStep::back: {
-      // Before a site's first page lies only the empty page of Home.
-      WebKitBackForwardListItem* item =
-          webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(p->view));
-      if (item != nullptr &&
-          g_strcmp0(webkit_back_forward_list_item_get_uri(item), "about:blank") != 0) {
-        webkit_web_view_go_back(p->view);
-      }
+      if (can_step_back(p->view)) webkit_web_view_go_back(p->view);
       break;
     }
     case HistoryStep::forward:

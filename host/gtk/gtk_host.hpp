@@ -45,6 +45,7 @@ class GtkWebHost : public WebHost {
   Status set_view_visible(std::string_view view, bool visible) override;
   Status navigate(std::string_view view, const std::string& address) override;
   Status step(std::string_view view, HistoryStep step) override;
+  History history(std::string_view view) override;
   Status undo_load(std::string_view view) override;
   Status empty_view(std::string_view view) override;
   Status stop_loading(std::string_view view) override;

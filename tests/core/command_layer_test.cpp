@@ -81,7 +81,7 @@ TEST_F(CommandLayerTest, TableHoldsExactlyTheCommandsThePageCalls) {
 TEST_F(CommandLayerTest, FirstStartSnapshot) {
   const Answer a = call("get_state");
   ASSERT_TRUE(a.ok);
-  EXPECT_EQ(a.value.dump(), R"({"sites":[],"hasPin":false,"language":null,"lockedSeconds":0,"requestCount":0,"kioskOnDesktop":false})");
+  EXPECT_EQ(a.value.dump(), R"({"sites":[],"hasPin":false,"language":null,"lockedSeconds":0,"requestCount":0,"kioskOnDesktop":false,"pinTriesLeft":5})");
 }
 
 TEST_F(CommandLayerTest, OnlyTheInterfaceViewMayCall) {
@@ -151,9 +151,13 @@ TEST_F(CommandLayerTest, SetLanguageValues) {
 
 TEST_F(CommandLayerTest, SnapshotReportsTheLockOut) {
   set_pin("1234");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(call("check_pin", {{"pin", "0000"}}).error(), "pin_wrong");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(call("check_pin", {{"pin", "0000"}}).error(), "pin_wrong");
+    EXPECT_EQ(call("get_state").value["pinTriesLeft"], 4 - i);  // 1 before the last try
+  }
   EXPECT_EQ(call("check_pin", {{"pin", "0000"}}).error(), "pin_locked");
   EXPECT_EQ(call("get_state").value["lockedSeconds"], 60);
+  EXPECT_EQ(call("get_state").value["pinTriesLeft"], 5);  // the count starts again after the wait
   EXPECT_EQ(call("set_language", {{"pin", "1234"}, {"language", "de"}}).error(), "pin_locked");
   clock.advance(60s);
   EXPECT_EQ(call("get_state").value["lockedSeconds"], 0);
@@ -363,10 +367,10 @@ TEST_F(CommandLayerTest, AChildAsksAndAParentSeesAddsAndDismisses) {
   EXPECT_EQ(run("get_state", Json::object()).value["requestCount"], 2);
   EXPECT_EQ(run("list_requests", {{"pin", "1234"}}).value.dump(),
             Json::array({
-                {{"domain", "kids.xn--bcher-kva.example"}, {"shown", "kids.b\xC3\xBC" "cher.example"},
+                {{"domain", "kids.xn--bcher-kva.example"}, {"shown", "kids.b\xC3\xBC" "cher.example"}, {"coded", false},
                  {"url", "https://kids.xn--bcher-kva.example/b"}, {"from", nullptr}, {"count", 2},
                  {"first", 1000}, {"last", 2000}},
-                {{"domain", "other.example"}, {"shown", "other.example"}, {"url", "https://other.example/"},
+                {{"domain", "other.example"}, {"shown", "other.example"}, {"coded", false}, {"url", "https://other.example/"},
                  {"from", nullptr}, {"count", 1}, {"first", 2000}, {"last", 2000}},
             }).dump());
   // The file has them, after the other keys.

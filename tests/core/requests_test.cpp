@@ -76,10 +76,7 @@ TEST(Requests, BeyondTheCapTheOneAskedForLongestAgoGoes) {
   EXPECT_EQ(data.requests.size(), 50u);
 }
 
-TEST(Requests, ReadableDomainAndCuts) {
-  EXPECT_EQ(requests::readable_domain("kids.xn--bcher-kva.example"), "kids.b\xC3\xBC" "cher.example");
-  EXPECT_EQ(requests::readable_domain("xn--zz.example"), "xn--zz.example");  // does not decode
-  EXPECT_EQ(requests::readable_domain("[::1]"), "[::1]");
+TEST(Requests, Cuts) {
   EXPECT_EQ(requests::cut_utf8("ab\xC3\xBC", 3), "ab");  // never half a character
   EXPECT_EQ(requests::cut_utf8("ab\xC3\xBC", 4), "ab\xC3\xBC");
 }

@@ -54,6 +54,7 @@ class EventLog : public WebHost {
   Status set_view_visible(std::string_view v, bool b) override { return real_.set_view_visible(v, b); }
   Status navigate(std::string_view v, const std::string& a) override { return real_.navigate(v, a); }
   Status step(std::string_view v, HistoryStep s) override { return real_.step(v, s); }
+  History history(std::string_view v) override { return real_.history(v); }
   Status undo_load(std::string_view v) override { return real_.undo_load(v); }
   Status empty_view(std::string_view v) override { return real_.empty_view(v); }
   Status stop_loading(std::string_view v) override { return real_.stop_loading(v); }

@@ -133,7 +133,8 @@ def _():
 @step("home: the update from the local server is announced")
 def _():
     ui_wait("document.querySelector('.card.update')", 20)
-    expect("banner mentions the version", "0.3.0" in ui("return document.querySelector('.card.update').textContent"), True)
+    # The text follows the banner a moment later, so that it is announced.
+    ui_wait("document.querySelector('.card.update').textContent.includes('0.3.0')", 5)
     shot("home-en-light-1100")
 
 
@@ -172,7 +173,11 @@ def _():
     expect("saved", [s["domain"] for s in program.call("get_state")["ok"]["sites"]],
            ["127.0.0.1", "127.0.0.2"])
     shot("manage-en-light-1100")
+    # Done sends the child on to the page that was refused, now allowed.
     click(".top button.primary")
+    ui_wait("document.querySelector('.toolbar .host')?.textContent === '127.0.0.2'")
+    expect("the page, opened", wait_for(lambda: program.state()["content"]["visible"]), True)
+    ui("[...document.querySelectorAll('.toolbar .tool')][3].click(); return null;")
     ui_wait("document.querySelectorAll('.tile').length === 2")
 
 

@@ -295,8 +295,16 @@ def _():
     with running(True) as program:
         # From a saved site: the prompt covers the window, the page waits.
         open_site(program, "/start")
+        # The keyboard is in the site when the child presses Ctrl+Q.
+        program.call("focus_content")
         close_by("ctrl+q", program)
         expect("PIN prompt", wait_for(lambda: close_prompt_shown(program), 8), True)
+        # The prompt has taken the keyboard: typed digits land in its field.
+        xdotool("type", "--delay", "50", "13")
+        expect("typed digits reach the field", wait_for(lambda: program.js_soon(
+            "ui", "return document.getElementById('pin').value") == "13", 5), True)
+        expect("the button says what it does", program.js(
+            "ui", "return document.querySelector('button[type=submit]').textContent"), "Close Brindle")
         expect("over the whole window", wait_for(lambda: program.state()["ui"]["height"] == SCREEN[1], 8), True)
         time.sleep(0.5)
         display.screenshot(os.path.join(SHOTS, "kiosk-close-prompt.png"))

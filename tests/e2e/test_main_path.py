@@ -332,6 +332,24 @@ def _():
         "ui", "return document.activeElement.textContent") or "", 3).count("Tall") > 0, True)
 
 
+@case("Back and Forward are dimmed where they lead nowhere, and lit where they lead")
+def _():
+    def dimmed():
+        return program.js_soon("ui", "return [...document.querySelectorAll('.tool')].slice(0, 2)"
+                                     ".map((t) => t.getAttribute('aria-disabled') === 'true')")
+    tap("red")
+    expect("open", loaded("red"), True)
+    expect("the site's first page: Back and Forward lead nowhere",
+           wait_for(lambda: dimmed() == [True, True], 5) or dimmed(), True)
+    program.js("content", "location.href = '/tall'; return null;")
+    wait_for(lambda: program.js_soon("content", "return location.pathname + document.readyState") == "/tallcomplete", 15)
+    expect("a second page: Back leads back", wait_for(lambda: dimmed() == [False, True], 5) or dimmed(), True)
+    ui("document.querySelector('.tool[aria-label=Back]').click(); return null;")
+    expect("back on the first page: only Forward leads on",
+           wait_for(lambda: dimmed() == [True, False], 5) or dimmed(), True)
+    expect("home", go_home(), True)
+
+
 program.quit()
 program.remove_home()
 SERVER.close()

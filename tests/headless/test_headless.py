@@ -39,7 +39,7 @@ with tempfile.TemporaryDirectory() as folder:
     settings = os.path.join(folder, "brindle.json")
     d = Driver(folder)
     check("first state", d.call("get_state"),
-          {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False}})
+          {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5}})
     check("not json", "err" in d.raw("{nope"), True)
     check("content caller", d.call("set_first_pin", caller="content", pin="1234"),
           {"err": "not_allowed"})
@@ -126,7 +126,11 @@ with tempfile.TemporaryDirectory() as folder:
     for name, address, want in SITE_CASES:
         check(f"add_site {address!r}", d.call("add_site", pin="1234", name=name, address=address), want)
     added = [w["ok"] for _, _, w in SITE_CASES if "ok" in w]
-    check("listed in order", d.call("get_state")["ok"]["sites"], added)
+    listed = d.call("get_state")["ok"]["sites"]
+    check("listed in order", [{k: s[k] for k in ("name", "url", "domain")} for s in listed], added)
+    # For showing only: the domain as people read it; the file keeps the three.
+    check("shown", [(s["shown"], s["coded"]) for s in listed if s["domain"].startswith("xn--")],
+          [("bücher.example", False)])
     with open(settings, encoding="utf-8") as f:
         check("saved in order", json.load(f)["sites"], added)
     check("remove unknown", d.call("remove_site", pin="1234", domain="Example.com"), {"ok": None})

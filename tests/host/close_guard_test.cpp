@@ -22,7 +22,8 @@ TEST(CloseGuard, WhenClosingTheWindowEndsTheProgram) {
       // Before the first PIN there is nothing to guard and no way to prove
       // one is the parent.
       {true, false, true, {}},
-      {true, true, false, {"emit close_requested null"}},
+      // The prompt gets the keyboard from whichever view had it.
+      {true, true, false, {"focus ui", "emit close_requested null"}},
   };
   for (const Case& c : cases) {
     SharedStore shared;

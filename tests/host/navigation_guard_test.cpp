@@ -76,11 +76,11 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
   EXPECT_TRUE(host.take_log().empty());
   guard.on_content_load_failed("https://other.example/", LoadFailure::blocked_by_rules);
   EXPECT_EQ(host.take_log(), std::vector<std::string>{
-                                 R"(emit blocked "other.example" {"url":"https://other.example/"})"});
+                                 R"(emit blocked "other.example" {"url":"https://other.example/","shown":"other.example"})"});
   guard.on_content_load_failed("https://example.com/a?b", LoadFailure::unreachable);
   EXPECT_EQ(host.take_log(),
             std::vector<std::string>{
-                R"(emit unreachable {"url":"https://example.com/a?b","host":"example.com"})"});
+                R"(emit unreachable {"url":"https://example.com/a?b","host":"example.com","shown":"example.com"})"});
 
   // A redirect the list refused fails under the address the load began with:
   // the report names where the page was sent, once.
@@ -90,7 +90,7 @@ TEST_F(GuardTest, NavigationsAndBlockedReports) {
   guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
   EXPECT_EQ(host.take_log(),
             std::vector<std::string>{
-                R"(emit blocked "elsewhere.example" {"url":"https://elsewhere.example/x"})"});
+                R"(emit blocked "elsewhere.example" {"url":"https://elsewhere.example/x","shown":"elsewhere.example"})"});
   guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
   EXPECT_TRUE(host.take_log().empty());
 
@@ -108,7 +108,7 @@ TEST_F(GuardTest, APageTheAllowRuleRefusesIsUndoneWhenItCommits) {
   for (const auto& [address, report, detail] :
        std::vector<std::tuple<std::string, std::string, std::string>>{
            {"http://127.0.0.1:8080@127.0.0.2/page", "127.0.0.2",
-            R"( {"url":"http://127.0.0.1:8080@127.0.0.2/page"})"},
+            R"( {"url":"http://127.0.0.1:8080@127.0.0.2/page","shown":"127.0.0.2"})"},
            {"about:blank#top", "about", ""},
            {"blob:https://example.com/7f1c", "blob", ""}}) {
     guard.on_content_page_load(address, false);
@@ -121,6 +121,21 @@ TEST_F(GuardTest, APageTheAllowRuleRefusesIsUndoneWhenItCommits) {
   EXPECT_EQ(host.title, "Brindle");
 }
 
+TEST_F(GuardTest, PageReportsSayWhereBackAndForwardLead) {
+  for (const History history : {History{true, false}, History{false, true}, History{true, true}}) {
+    host.histories["content"] = history;
+    guard.on_content_page_load("https://kids.example.com/", true);
+    const std::vector<std::string> log = host.take_log();
+    ASSERT_FALSE(log.empty());
+    const Json report = Json::parse(log.back().substr(std::string("emit page ").size()));
+    EXPECT_EQ(report["canGoBack"], history.back);
+    EXPECT_EQ(report["canGoForward"], history.forward);
+  }
+  // The host as people read it goes with the report.
+  EXPECT_EQ(page_report(*url::parse("https://kids.xn--bcher-kva.example/"), false, {})["shown"],
+            "kids.b\xC3\xBC" "cher.example");
+}
+
 TEST_F(GuardTest, PageReportsAndTitle) {
   guard.on_content_page_load("https://www.example.com/start", false);
   guard.on_content_page_load("https://www.example.com/start", true);
@@ -128,16 +143,16 @@ TEST_F(GuardTest, PageReportsAndTitle) {
   guard.on_content_page_load("about:blank", true);
   EXPECT_EQ(host.take_log(),
             (std::vector<std::string>{
-                R"(emit page {"url":"https://www.example.com/start","host":"example.com","loading":true})",
+                R"(emit page {"url":"https://www.example.com/start","host":"example.com","loading":true,"shown":"example.com","canGoBack":false,"canGoForward":false})",
                 R"(title main example.com · Brindle)",
-                R"(emit page {"url":"https://www.example.com/start","host":"example.com","loading":false})",
-                R"(emit page {"url":"about:blank","host":"","loading":true})",
-                R"(emit page {"url":"about:blank","host":"","loading":false})"}));
+                R"(emit page {"url":"https://www.example.com/start","host":"example.com","loading":false,"shown":"example.com","canGoBack":false,"canGoForward":false})",
+                R"(emit page {"url":"about:blank","host":"","loading":true,"shown":"","canGoBack":false,"canGoForward":false})",
+                R"(emit page {"url":"about:blank","host":"","loading":false,"shown":"","canGoBack":false,"canGoForward":false})"}));
   // A title that cannot be set does not stop the report.
   host.failing = {"title"};
   guard.on_content_page_load("https://example.com/", true);
   EXPECT_EQ(host.take_log().back(),
-            R"(emit page {"url":"https://example.com/","host":"example.com","loading":false})");
+            R"(emit page {"url":"https://example.com/","host":"example.com","loading":false,"shown":"example.com","canGoBack":false,"canGoForward":false})");
 }
 
 TEST_F(GuardTest, NewWindowsLoadInTheContentViewLater) {
@@ -152,7 +167,7 @@ TEST_F(GuardTest, NewWindowsLoadInTheContentViewLater) {
   EXPECT_FALSE(guard.on_content_new_window("https://other.example/"));
   EXPECT_TRUE(tasks.work.empty());
   EXPECT_EQ(host.take_log(), std::vector<std::string>{
-                                 R"(emit blocked "other.example" {"url":"https://other.example/"})"});
+                                 R"(emit blocked "other.example" {"url":"https://other.example/","shown":"other.example"})"});
 }
 
 // What goes with "blocked" for the child's "Ask a parent": the refused web
@@ -160,9 +175,10 @@ TEST_F(GuardTest, NewWindowsLoadInTheContentViewLater) {
 TEST(BlockedDetail, CarriesTheRefusedWebAddressOnly) {
   const std::string long_path = "https://other.example/" + std::string(3000, 'a');
   const std::vector<std::pair<std::string, Json>> cases{
-      {"https://other.example/p?q#f", {{"url", "https://other.example/p?q#f"}}},
-      {"http://[::1]:8080/", {{"url", "http://[::1]:8080/"}}},
-      {long_path, {{"url", long_path.substr(0, 2048)}}},
+      {"https://other.example/p?q#f", {{"url", "https://other.example/p?q#f"}, {"shown", "other.example"}}},
+      {"http://[::1]:8080/", {{"url", "http://[::1]:8080/"}, {"shown", "[::1]"}}},
+      {long_path, {{"url", long_path.substr(0, 2048)}, {"shown", "other.example"}}},
+      {"https://www.xn--bcher-kva.example/", {{"url", "https://www.xn--bcher-kva.example/"}, {"shown", "b\xC3\xBC" "cher.example"}}},
       {"ftp://other.example/", nullptr},
       {"mailto:someone", nullptr},
       {"http://www./", nullptr},
@@ -305,7 +321,7 @@ TEST_F(GuardTest, AStalledLoadIsStoppedAndToldOnlyForSavedSites) {
             (std::vector<std::string>{
                 "stop content",
                 "emit unreachable {\"url\":\"https://kids.example.com/slow\","
-                "\"host\":\"kids.example.com\",\"reason\":\"timeout\"}"}));
+                "\"host\":\"kids.example.com\",\"shown\":\"kids.example.com\",\"reason\":\"timeout\"}"}));
   for (const char* other : {"https://elsewhere.example/", "about:blank", "not a url"}) {
     guard.on_content_load_stalled(other);
     EXPECT_EQ(host.take_log(), std::vector<std::string>{"stop content"}) << other;

@@ -27,18 +27,31 @@ setBuilders({
 export function onPageEvent(payload) {
   if (!payload || typeof payload !== 'object' || payload.url === 'about:blank') return;
   if (state.currentScreen.name === 'home') return;
-  state.currentPage = { url: String(payload.url ?? ''), host: String(payload.host ?? ''), loading: payload.loading === true };
+  state.currentPage = {
+    url: String(payload.url ?? ''),
+    host: String(payload.host ?? ''),
+    loading: payload.loading === true,
+    // The host as people read it; and whether Back and Forward lead anywhere
+    // (unknown, so not dimmed, when the host does not say).
+    shown: typeof payload.shown === 'string' ? payload.shown : '',
+    canGoBack: payload.canGoBack !== false,
+    canGoForward: payload.canGoForward !== false,
+  };
   if (state.currentScreen.name !== 'browsing') return;
   render();
   if (!state.currentPage.loading) pageLoaded();
 }
 
 // `url` is the refused web address, when the host sends one: what the
-// child may ask a parent for.
-export function onBlockedEvent(payload, url) {
+// child may ask a parent for; `shown` its host as people read it.
+export function onBlockedEvent(payload, url, shown) {
   const name = state.currentScreen.name;
   if (name === 'browsing' || name === 'blocked' || name === 'unreachable') {
-    showScreen('blocked', { host: String(payload ?? ''), url: typeof url === 'string' ? url : '' });
+    showScreen('blocked', {
+      host: String(payload ?? ''),
+      url: typeof url === 'string' ? url : '',
+      shown: typeof shown === 'string' ? shown : '',
+    });
   }
 }
 
@@ -52,6 +65,7 @@ export function onUnreachableEvent(payload) {
   showScreen('unreachable', {
     url: payload.url,
     host: typeof payload.host === 'string' ? payload.host : '',
+    shown: typeof payload.shown === 'string' ? payload.shown : '',
     slow: payload.reason === 'timeout',
   });
 }

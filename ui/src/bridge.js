@@ -85,8 +85,9 @@ export const api = {
   dismissRequest: (pin, domain) => invoke('dismiss_request', { pin, domain }),
   dismissAllRequests: (pin) => invoke('dismiss_all_requests', { pin }),
   onPage: (handler) => listen('page', (event) => handler(event.payload)),
-  // The handler also gets the refused address, when the host sends it.
-  onBlocked: (handler) => listen('blocked', (event) => handler(event.payload, event.detail?.url)),
+  // The handler also gets the refused address and its host as people read
+  // it, when the host sends them.
+  onBlocked: (handler) => listen('blocked', (event) => handler(event.payload, event.detail?.url, event.detail?.shown)),
   onUnreachable: (handler) => listen('unreachable', (event) => handler(event.payload)),
   onDialog: (handler) => listen('dialog', (event) => handler(event.payload)),
   onDialogClosed: (handler) => listen('dialog_closed', (event) => handler(event.payload)),

@@ -16,6 +16,12 @@ export const state = {
   // A site opened from the keyboard gets the keyboard focus when its first
   // page has loaded.
   focusContentOnLoad: false,
+  // Where home puts the focus when it is not a returned tile: "first" (the
+  // first tile, after Done), "parent" (back from the PIN prompt), or null.
+  homeFocus: null,
+  // The refused page a parent is adding from the blocked card, { url, host },
+  // and once added, `site`, the new site: Done opens one of them.
+  resume: null,
 };
 
 let builders = {}; // screen name -> function(params) returning the screen's element
@@ -114,25 +120,33 @@ export async function goHome() {
   showScreen('home');
 }
 
-// `text` names the prompt's explanation; `back` is the screen that Cancel
-// returns to, by default the cancel target.
-export function askPin(then, { text, back } = {}) {
-  showScreen('pin', { then, text, back });
+// `text` names the prompt's explanation and `action` its button's words;
+// `back` is the screen that Cancel returns to, by default the cancel target.
+export function askPin(then, { text, action, back } = {}) {
+  showScreen('pin', { then, text, action, back });
 }
 
-// The maker's page opens in the system browser, which goes anywhere, so a
-// child's press asks for the parent's PIN first. Afterwards, and on Cancel,
-// the page returns where it was: from the toolbar the child's site is still
-// in the hidden content view.
-export function openSandpiperWithPin() {
-  const from = state.currentScreen;
-  askPin(
-    (pin) => {
-      api.openSandpiper(pin).catch(() => {});
-      showScreen(from.name, from.params);
-    },
-    { text: 'pinPromptSandpiper', back: from },
-  );
+// Done on the manage screen. A parent who came from the blocked card and
+// added a site sends the child on: to the refused page, now allowed, or
+// else to the new site's start. Otherwise home, the focus on the first tile.
+export function leaveManage() {
+  const resume = state.resume;
+  state.resume = null;
+  if (resume?.site) {
+    state.focusContentOnLoad = false;
+    state.openedTile = { domain: resume.site.domain, keyboard: false };
+    state.currentPage = { url: resume.url || resume.site.url, host: resume.host || resume.site.domain, loading: true };
+    showScreen('browsing');
+    const open = (url) => api.openSite(url);
+    (resume.url ? open(resume.url).catch(() => open(resume.site.url)) : open(resume.site.url)).catch(() => {
+      state.currentPage = null;
+      state.homeFocus = 'first';
+      showScreen('home');
+    });
+    return;
+  }
+  state.homeFocus = 'first';
+  showScreen('home');
 }
 
 // In kiosk mode closing the window waits for the parent's PIN; the host ends
@@ -146,7 +160,7 @@ export function closeWithPin() {
     (pin) => {
       api.closeProgram(pin).catch(() => showScreen(from.name, from.params));
     },
-    { text: 'pinPromptClose', back: from },
+    { text: 'pinPromptClose', action: 'closeBrindle', back: from },
   );
 }
 

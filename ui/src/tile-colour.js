@@ -25,7 +25,11 @@ export function tileColourClass(domain) {
 
 // The letter on a tile: the name's first character, upper-cased. A whole code
 // point, so a name starting with an emoji shows it rather than half of it.
+// A character whose capital is more than one letter ("ß" is "SS") is kept
+// as it is written: the circle holds one letter.
 export function tileLetter(name, domain = '') {
   const [first] = String(name || domain || '');
-  return first ? first.toUpperCase() : '';
+  if (!first) return '';
+  const upper = first.toUpperCase();
+  return [...upper].length === 1 ? upper : first;
 }

@@ -32,6 +32,10 @@ test('the footer and the foot note reach 4.5:1 over the hills', () => {
   assert.deepEqual(shortfalls(rows), []);
 });
 
+test('every text reaches its contrast in both themes and every skin', () => {
+  assert.deepEqual(shortfalls(TEXT_ROWS), []);
+});
+
 test('every focus ring reaches 3:1 on cards, the page and fields', () => {
   for (const kind of FOCUSABLE) for (const theme of THEMES) assert.ok(ringColour(kind, theme), `${kind} has a ring`);
   assert.deepEqual(shortfalls(RING_ROWS), []);

@@ -36,10 +36,14 @@ for (const file of files) {
         assert.ok(value !== null && typeof value === 'object' && !Array.isArray(value), `${key} is plural`);
         assert.deepEqual(Object.keys(value).sort(), categories(code), `plural categories of ${key}`);
       }
-      for (const text of forms(value)) {
+      for (const [category, text] of typeof value === 'string' ? [['', value]] : Object.entries(value)) {
         assert.equal(typeof text, 'string', key);
         assert.notEqual(text.trim(), '', key);
-        assert.deepEqual(placeholders(text), wanted, `placeholders of ${key}`);
+        // A language that words one and two ("ثانية واحدة", "ثانيتين")
+        // leaves the number out of those forms, and nothing else.
+        const own = placeholders(text);
+        if (category === 'one' || category === 'two') assert.ok(own.every((name) => wanted.includes(name)), `placeholders of ${key}`);
+        else assert.deepEqual(own, wanted, `placeholders of ${key}`);
         for (const name of ['Brindle', 'Sandpiper']) {
           if (forms(reference).some((t) => t.includes(name))) assert.ok(text.includes(name), `${key} keeps ${name}`);
         }

@@ -145,6 +145,34 @@ test('tileLetter: first character upper-cased, whole code points', () => {
   assert.equal(tileLetter('élan'), 'É');
   assert.equal(tileLetter('🦊 Fox club'), '🦊');
   assert.equal(tileLetter('', 'zoo.example'), 'Z');
+  // One letter in the circle: a capital of several letters is not used.
+  assert.equal(tileLetter('ßpiel'), 'ß');
+  assert.equal(tileLetter('Ss'), 'S'); // the name the host derives from ß.example
+  assert.equal(tileLetter('ŉ'), 'ŉ');
+});
+
+test('plural forms: the countdown in each language says its number rightly', () => {
+  const cases = [
+    ['en', 1, 'Too many tries. Please wait 1 second.'],
+    ['en', 2, 'Too many tries. Please wait 2 seconds.'],
+    ['ar', 1, 'محاولات كثيرة جدًا. يُرجى الانتظار ثانية واحدة.'],
+    ['ar', 2, 'محاولات كثيرة جدًا. يُرجى الانتظار ثانيتين.'],
+    ['ar', 3, 'محاولات كثيرة جدًا. يُرجى الانتظار 3 ثوانٍ.'],
+    ['ar', 11, 'محاولات كثيرة جدًا. يُرجى الانتظار 11 ثانيةً.'],
+    ['ar', 60, 'محاولات كثيرة جدًا. يُرجى الانتظار 60 ثانيةً.'],
+    ['de', 1, 'Zu viele Versuche. Bitte warte 1 Sekunde.'],
+    ['ru', 21, null],
+  ];
+  try {
+    for (const [code, seconds, want] of cases) {
+      chooseLanguage(code);
+      const text = tr('error_pin_locked', { seconds });
+      if (want === null) assert.match(text, new RegExp(`\\b${seconds}\\b`), code);
+      else assert.equal(text, want, `${code} ${seconds}`);
+    }
+  } finally {
+    chooseLanguage('en');
+  }
 });
 
 test('LOCALES: English first, then by code, each named in its own language', () => {

@@ -27,6 +27,14 @@ const REQUESTS = [
   { domain: 'museum.example.org', shown: 'museum.example.org', url: 'https://museum.example.org/', from: 'maths.example.com', count: 1, first: NOW, last: NOW },
 ];
 
+// Long names and domains, an international one, and one kept coded.
+const DOMAIN_SITES = [
+  { name: 'Bücher', url: 'https://xn--bcher-kva.example/', domain: 'xn--bcher-kva.example', shown: 'bücher.example', coded: false },
+  { name: 'Pay', url: 'https://xn--pypal-4ve.example/', domain: 'xn--pypal-4ve.example', shown: 'xn--pypal-4ve.example', coded: true },
+  { name: 'The Museum of Natural History and Science', url: 'https://a-very-long-host-name-for-a-museum.example.org/', domain: 'a-very-long-host-name-for-a-museum.example.org' },
+  { name: 'Zoo', url: 'https://zoo.example/', domain: 'zoo.example' },
+];
+
 async function unlock(p) {
   await p.click('.top-actions button:not(.square)');
   await p.fill('#pin', '1234');
@@ -121,13 +129,20 @@ const SCREENS = {
     await p.waitForSelector('.error:not(:empty)');
   }],
   'manage-empty': [{ state: { hasPin: true, sites: [] }, pin: '1234' }, unlock],
-  // The language list opened out, so that every language's own name shows.
+  // The language and theme choices, every language in its own name.
   'manage-languages': [withPin(), async (p) => {
     await unlock(p);
-    await p.evaluate(() => {
-      const list = document.querySelector('#lang');
-      list.size = list.options.length;
-    });
+    await p.evaluate(() => document.querySelector('#lang').scrollIntoView({ block: 'start' }));
+  }],
+  // Domains as people read them, one kept coded with its note.
+  'manage-domains': [withPin({ state: { sites: DOMAIN_SITES } }), async (p) => {
+    await unlock(p);
+    await p.evaluate(() => document.querySelector('.site-list').scrollIntoView({ block: 'start' }));
+  }],
+  'home-domains': [withPin({ state: { sites: DOMAIN_SITES } }), async () => {}],
+  'pin-locked': [withPin({ state: { lockedSeconds: 42 } }), async (p) => {
+    await p.click('.top-actions button:not(.square)');
+    await p.waitForSelector('.error:not(:empty)');
   }],
 };
 const screens = process.argv[4] ? process.argv[4].split(',') : Object.keys(SCREENS);

@@ -1,17 +1,31 @@
-// The calm card shown when a page tried to leave the saved sites.
+// The calm card shown when a page tried to leave the saved sites. The
+// toolbar stays above it, as it does over the card for a page that could
+// not load.
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
 import { askPin, focusSoon, goHome, keepSnapshot, showScreen, state } from '../screen-state.js';
 import { calmCard, messageLines } from './parts.js';
+import { toolbar } from './toolbar.js';
 
 // `url` is the refused web address, when the host told it: only then can
 // the child ask for it. `asked` once the request is recorded. Nothing is
-// recorded unless the child presses the button.
-export function blockedScreen({ host = '', url = '', asked = false } = {}) {
+// recorded unless the child presses the button. `shown` is the host as
+// people read it.
+export function blockedScreen({ host = '', url = '', shown = '', asked = false } = {}) {
   const canGoBack = Boolean(state.currentPage?.host);
-  const addThisSite = () => askPin((pin) => showScreen('manage', { pin, address: host }));
+  // Once added, Done sends the child on to this page (see leaveManage).
+  const addThisSite = () => {
+    const here = state.currentScreen;
+    askPin(
+      (pin) => {
+        state.resume = { url, host };
+        showScreen('manage', { pin, address: host });
+      },
+      { back: here },
+    );
+  };
   const messages = messageLines();
   const error = messages.errorLine();
   const back = canGoBack && el('button', { class: 'primary', onclick: () => showScreen('browsing') }, tr('blockedBack'));
@@ -27,23 +41,28 @@ export function blockedScreen({ host = '', url = '', asked = false } = {}) {
       return;
     }
     if (state.currentScreen.name !== 'blocked' || state.currentScreen.params.url !== url) return;
-    showScreen('blocked', { host, url, asked: true });
+    showScreen('blocked', { host, url, shown, asked: true });
     // The count on the Parent button, for when the child goes home.
     api.getState().then(keepSnapshot, () => {});
   }
   const asking = asked
     ? el('p', { class: 'asked', role: 'status' }, el('span', { class: 'dot', 'aria-hidden': 'true' }), tr('askedText'))
     : url && el('button', { class: 'secondary ask', onclick: ask }, tr('askParent'));
-  // After asking, the way back is where the keyboard is.
-  if (asked) focusSoon(back || home);
+  // The keyboard starts on the way back.
+  focusSoon(back || home);
   return el(
-    'main',
-    { class: 'screen center' },
-    calmCard(
-      { iconName: 'quiet', title: tr('blockedTitle'), host, text: tr('blockedText') },
-      asking,
-      el('div', { class: 'row' }, back, home),
-      el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
+    'div',
+    { class: 'under-toolbar' },
+    toolbar({ url, host, shown, blocked: true }),
+    el(
+      'main',
+      { class: 'screen center' },
+      calmCard(
+        { iconName: 'quiet', title: tr('blockedTitle'), host: shown || host, text: tr('blockedText') },
+        asking,
+        el('div', { class: 'row' }, back, home),
+        el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
+      ),
     ),
   );
 }

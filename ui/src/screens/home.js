@@ -7,14 +7,15 @@ import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { requestCountShown } from '../request-count.js';
-import { askPin, openSandpiperWithPin, openTile, render, setBanner, showScreen, state, whenLeft } from '../screen-state.js';
-import { blanks, brandFooter, breakableDomain, portrait } from './parts.js';
+import { askPin, focusSoon, openTile, render, setBanner, showScreen, state, whenLeft } from '../screen-state.js';
+import { ANNOUNCE_DELAY_MS, blanks, brandFooter, breakableDomain, portrait } from './parts.js';
 
 function themeButton() {
   const dark = effectiveTheme() === 'dark';
   const label = tr(dark ? 'themeLight' : 'themeDark');
   const toggle = () => {
     setThemeChoice(dark ? 'light' : 'dark');
+    state.homeFocus = 'theme';
     render();
   };
   return el('button', { class: 'quiet square', title: label, 'aria-label': label, onclick: toggle }, icon(dark ? 'sun' : 'moon'));
@@ -22,7 +23,7 @@ function themeButton() {
 
 // With a quiet count of the child's requests, unless a parent switched it off.
 function parentButton() {
-  const open = () => askPin((pin) => showScreen('manage', { pin }));
+  const open = () => askPin((pin) => showScreen('manage', { pin }), { back: { name: 'home', params: { focus: 'parent' } } });
   const waiting = Number(state.snapshot.requestCount) || 0;
   const counted = waiting > 0 && requestCountShown();
   const count = new Intl.NumberFormat(document.documentElement.lang || 'en').format(waiting);
@@ -60,11 +61,21 @@ function updateBanner(banner) {
     banner.status === 'ready'
       ? tr('updateReady', { version: banner.version })
       : tr(banner.status === 'installing' ? 'updating' : 'updateFailed');
+  // A live region is heard when its text changes, not when it arrives with
+  // it: the first time a status shows, its text follows a moment later.
+  // Redrawn with the same status (the theme button), it is not heard again.
+  const line = el('span', { class: 'grow' }, banner.told === banner.status ? text : '');
+  if (banner.told !== banner.status) {
+    banner.told = banner.status;
+    setTimeout(() => {
+      if (line.isConnected) line.textContent = text;
+    }, ANNOUNCE_DELAY_MS);
+  }
   return el(
     'section',
     { class: 'card update', role: 'status' },
     el('span', { class: 'dot', 'aria-hidden': 'true' }),
-    el('span', { class: 'grow' }, text),
+    line,
     banner.status === 'ready' && el('button', { class: 'primary small', onclick: install }, tr('updateNow')),
   );
 }
@@ -86,7 +97,7 @@ function tileMaker() {
     const [letter, name, domain] = tile.children;
     letter.textContent = tileLetter(site.name, site.domain);
     name.textContent = site.name;
-    domain.textContent = breakableDomain(site.domain);
+    domain.textContent = breakableDomain(site.shown || site.domain);
     // A click from a key (Enter, Space) carries no pointer presses.
     tile.addEventListener('click', (event) => openTile(site, { keyboard: event.detail === 0 }));
     return tile;
@@ -178,10 +189,26 @@ function focusReturned(tile, keyboard) {
   }, 0);
 }
 
-export function homeScreen() {
+// `focus` "parent" when the child comes back from the PIN prompt.
+export function homeScreen({ focus = null } = {}) {
   const { sites } = state.snapshot;
   const returnTo = state.returnToTile;
   state.returnToTile = null;
+  const homeFocus = focus ?? state.homeFocus;
+  state.homeFocus = null;
+  // Once: a later render of home (the theme button, the banner) keeps its own.
+  if (focus) state.currentScreen.params = {};
+  const parent = parentButton();
+  const theme = themeButton();
+  const tiles = sites.length > 0 ? tileSection(sites, returnTo) : null;
+  // A returned tile takes the focus itself; after Done the first tile has
+  // it, back from the PIN prompt the Parent button.
+  if (!returnTo || !tiles) {
+    const first = tiles?.querySelector('.tile');
+    if (homeFocus === 'parent' || (homeFocus === 'first' && !first)) focusSoon(parent);
+    else if (homeFocus === 'first') focusSoon(first);
+    else if (homeFocus === 'theme') focusSoon(theme);
+  }
   return el(
     'main',
     { class: 'screen home' },
@@ -190,12 +217,12 @@ export function homeScreen() {
       'header',
       { class: 'top' },
       el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('appName'))),
-      el('div', { class: 'top-actions' }, themeButton(), parentButton()),
+      el('div', { class: 'top-actions' }, theme, parent),
     ),
     state.updateBanner && updateBanner(state.updateBanner),
-    sites.length > 0
-      ? tileSection(sites, returnTo)
-      : el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
-    brandFooter(openSandpiperWithPin),
+    tiles ??
+      el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
+    // The maker's page is the parent's to open, from their own screen.
+    brandFooter(),
   );
 }

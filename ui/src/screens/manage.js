@@ -6,7 +6,7 @@ import { api } from '../bridge.js';
 import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
-import { focusSoon, keepSnapshot, showScreen, state } from '../screen-state.js';
+import { focusSoon, keepSnapshot, leaveManage, showScreen, state } from '../screen-state.js';
 import { requestCountShown, showRequestCount } from '../request-count.js';
 import { blanks, brandFooter, breakableDomain, hostText, messageLines, textWithHost, textWithName } from './parts.js';
 
@@ -46,7 +46,7 @@ function rowMaker(remove) {
       'li',
       {},
       el('span', { class: `tile-letter small ${colour}`, 'aria-hidden': 'true' }),
-      el('span', { class: 'grow' }, el('strong', { dir: 'auto' }), el('br'), el('span', { class: 'muted', dir: 'ltr' })),
+      el('span', { class: 'grow' }, el('strong', { dir: 'auto' }), el('br'), el('span', { class: 'muted domain', dir: 'ltr' })),
       el('button', { class: 'secondary small' }, tr('remove')),
     ),
   );
@@ -55,12 +55,16 @@ function rowMaker(remove) {
     const [letter, text, button] = row.children;
     letter.textContent = tileLetter(site.name, site.domain);
     text.firstChild.textContent = site.name;
-    text.lastChild.textContent = breakableDomain(site.domain);
+    text.lastChild.textContent = breakableDomain(site.shown || site.domain);
+    if (site.coded === true) text.append(codedNote());
     button.setAttribute('aria-label', tr('removeSite', { name: site.name }));
     button.addEventListener('click', () => remove(site, button));
     return row;
   };
 }
+
+// Said under a domain shown in its coded form, for the parent alone.
+const codedNote = () => el('span', { class: 'muted coded-note' }, tr('codedDomainNote'));
 
 function sitesCard({ pin, address, messages, message, screen }) {
   const addressField = el('input', {
@@ -81,6 +85,8 @@ function sitesCard({ pin, address, messages, message, screen }) {
     if (messages.reportEmpty(addError, [[addressField, 'error_address_empty']])) return;
     try {
       const site = await api.addSite(pin, nameField.value, addressField.value);
+      // Added from the blocked card: Done sends the child on.
+      if (state.resume && site && typeof site.url === 'string') state.resume.site = site;
       keepSnapshot(await api.getState());
       showScreen('manage', { pin, message: textWithName('siteAdded', site?.name) });
     } catch (failure) {
@@ -170,6 +176,7 @@ function requestsCard({ pin, messages, keep }) {
         'span',
         { class: 'grow' },
         el('strong', {}, hostText(shown)),
+        request.coded === true && codedNote(),
         el('br'),
         el('span', { class: 'muted' }, request.from ? [textWithHost('requestFrom', request.from, 'site'), ' \u00B7 '] : null, when),
       ),
@@ -240,49 +247,69 @@ function pinCard({ pin, messages, message }) {
   return { card, control: first };
 }
 
+// Choice buttons of our own, one pressed, in a group named by the card's
+// heading: drawn like the rest of the page in both themes, and complete
+// from the keyboard and for screen readers. `options` are [value, label,
+// extra attributes]; `pick` gets the value of the button pressed.
+function choiceGroup({ id, titleId, current, options, pick }) {
+  const buttons = options.map(([value, label, attributes = {}]) =>
+    el(
+      'button',
+      { class: 'choice', 'data-value': value, 'aria-pressed': value === current ? 'true' : 'false', onclick: () => pick(value), ...attributes },
+      label,
+    ),
+  );
+  const group = el('div', { id, class: 'choices', role: 'group', 'aria-labelledby': titleId }, buttons);
+  return { group, control: buttons.find((b) => b.getAttribute('aria-pressed') === 'true') ?? buttons[0] };
+}
+
 function languageCard({ pin }) {
   const stored = state.snapshot.language;
-  async function change(event) {
-    const language = event.target.value || null;
+  async function pick(value) {
+    const language = value || null;
     try {
       await api.setLanguage(pin, language);
       keepSnapshot(await api.getState());
     } catch {
-      return; // the choice stays in the list and the texts stay as they were
+      return; // the texts stay as they were
     }
     chooseLanguage(state.snapshot.language);
     showScreen('manage', { pin, keep: 'language' });
   }
   // Each language's name is marked as written in that language, so that it
   // is read out and shaped as such.
-  const select = el(
-    'select',
-    { id: 'lang', onchange: change },
-    el('option', { value: '' }, tr('languageAuto')),
-    LOCALES.map(({ code, name }) =>
-      el('option', { value: code, lang: code, dir: RTL_LANGUAGES.has(code) && 'rtl', selected: stored === code }, name),
-    ),
-  );
-  const card = el('section', { class: 'card' }, el('h2', {}, el('label', { for: 'lang' }, tr('languageTitle'))), select);
-  return { card, control: select };
+  const { group, control } = choiceGroup({
+    id: 'lang',
+    titleId: 'lang-title',
+    current: LOCALES.some(({ code }) => code === stored) ? stored : '',
+    options: [
+      ['', tr('languageAuto')],
+      ...LOCALES.map(({ code, name }) => [code, name, { lang: code, dir: RTL_LANGUAGES.has(code) && 'rtl' }]),
+    ],
+    pick,
+  });
+  const card = el('section', { class: 'card' }, el('h2', { id: 'lang-title' }, tr('languageTitle')), group);
+  return { card, control };
 }
 
 function themeCard({ pin }) {
-  const stored = storedTheme();
-  const option = (value, key) => el('option', { value, selected: (stored ?? '') === value }, tr(key));
-  const change = (event) => {
-    setThemeChoice(event.target.value);
+  const pick = (value) => {
+    setThemeChoice(value);
     showScreen('manage', { pin, keep: 'theme' });
   };
-  const select = el(
-    'select',
-    { id: 'theme', onchange: change },
-    option('', 'themeAuto'),
-    option('light', 'themeLightOption'),
-    option('dark', 'themeDarkOption'),
-  );
-  const card = el('section', { class: 'card' }, el('h2', {}, el('label', { for: 'theme' }, tr('appearanceTitle'))), select);
-  return { card, control: select };
+  const { group, control } = choiceGroup({
+    id: 'theme',
+    titleId: 'theme-title',
+    current: storedTheme() ?? '',
+    options: [
+      ['', tr('themeAuto')],
+      ['light', tr('themeLightOption')],
+      ['dark', tr('themeDarkOption')],
+    ],
+    pick,
+  });
+  const card = el('section', { class: 'card' }, el('h2', { id: 'theme-title' }, tr('appearanceTitle')), group);
+  return { card, control };
 }
 
 function skinCard({ pin }) {
@@ -329,7 +356,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
       'header',
       { class: 'top' },
       el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('manageTitle'))),
-      el('button', { class: 'primary', onclick: () => showScreen('home') }, tr('done')),
+      el('button', { class: 'primary', onclick: leaveManage }, tr('done')),
     ),
     requests,
     sites.card,
@@ -339,7 +366,8 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
     cards.skin.card,
     el('p', { class: 'muted limit' }, tr('honestLimit')),
     // Kiosk mode on a desktop: its keys and menus reach past the window.
-    state.snapshot.kioskOnDesktop === true ? el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop')) : null,
+    // (append would write a null out as the text "null")
+    ...(state.snapshot.kioskOnDesktop === true ? [el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop'))] : []),
     // The parent is here already: the PIN this screen holds opens the page.
     brandFooter(() => api.openSandpiper(pin).catch(() => {})),
   );

@@ -82,7 +82,7 @@ export function textWithHost(key, host, placeholder = 'host') {
 
 // Wait this long before writing into a live region just put in place, so
 // that assistive technology has seen the empty region and announces the text.
-const ANNOUNCE_DELAY_MS = 100;
+export const ANNOUNCE_DELAY_MS = 100;
 
 // A screen's message lines. One message shows at a time: when a line gets a
 // text, the others are emptied. A lock-out counts its seconds down in its

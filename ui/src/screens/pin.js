@@ -3,16 +3,47 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { cancelTarget, focusSoon, showScreen, whenLeft } from '../screen-state.js';
+import { cancelTarget, focusSoon, keepSnapshot, showScreen, whenLeft } from '../screen-state.js';
 import { messageLines } from './parts.js';
 
-export function pinScreen({ then, text = 'pinPromptText', back } = {}) {
-  const field = el('input', { type: 'password', inputmode: 'numeric', autocomplete: 'off', maxlength: '8', id: 'pin', required: true });
+// `text` explains what the PIN is for and `action` names the button by what
+// it does ("Close Brindle"); by default it unlocks the parent's screen.
+export function pinScreen({ then, text = 'pinPromptText', action = 'unlock', back } = {}) {
+  const field = el('input', {
+    type: 'password',
+    inputmode: 'numeric',
+    autocomplete: 'off',
+    maxlength: '8',
+    id: 'pin',
+    required: true,
+    'aria-describedby': 'pin-error',
+  });
+  const submitButton = el('button', { class: 'primary', type: 'submit' }, tr(action));
   const messages = messageLines();
   const error = messages.errorLine();
+  error.id = 'pin-error';
+
+  // During a lock-out the field and the button rest, with the countdown in
+  // the error line as the reason; they wake when it ends.
+  const rest = (resting) => {
+    field.disabled = resting;
+    submitButton.disabled = resting;
+    if (!resting) focusSoon(field);
+  };
+  const restUntilCountEnds = () => {
+    rest(true);
+    const observer = new MutationObserver(() => {
+      if (error.textContent !== '') return;
+      observer.disconnect();
+      rest(false);
+    });
+    observer.observe(error, { childList: true, characterData: true, subtree: true });
+    whenLeft(() => observer.disconnect());
+  };
 
   async function submit(event) {
     event.preventDefault();
+    if (field.disabled) return;
     if (messages.reportEmpty(error, [[field, 'error_pin_format']])) return;
     const pin = field.value;
     try {
@@ -22,6 +53,16 @@ export function pinScreen({ then, text = 'pinPromptText', back } = {}) {
       field.value = '';
       field.focus();
       await messages.showFailure(error, failure);
+      if (failure === 'pin_locked') {
+        restUntilCountEnds();
+      } else if (failure === 'pin_wrong') {
+        // Before the last try, say what it would bring.
+        const snapshot = await api.getState().catch(() => null);
+        if (snapshot) keepSnapshot(snapshot);
+        if (snapshot?.pinTriesLeft === 1 && error.isConnected) {
+          messages.show(error, [tr('error_pin_wrong'), ' ', tr('pinOneTryLeft')]);
+        }
+      }
       return;
     }
     then(pin);
@@ -39,6 +80,15 @@ export function pinScreen({ then, text = 'pinPromptText', back } = {}) {
   whenLeft(() => document.removeEventListener('keydown', onKey));
 
   focusSoon(field);
+  // Opened during a lock-out, the prompt rests from the start.
+  api.getState().then(
+    async (snapshot) => {
+      if (!(Number(snapshot?.lockedSeconds) > 0) || !field.isConnected || field.disabled) return;
+      await messages.showFailure(error, 'pin_locked');
+      restUntilCountEnds();
+    },
+    () => {},
+  );
   return el(
     'main',
     { class: 'screen center' },
@@ -51,12 +101,7 @@ export function pinScreen({ then, text = 'pinPromptText', back } = {}) {
       el('label', { for: 'pin' }, tr('pinLabel')),
       field,
       error,
-      el(
-        'div',
-        { class: 'row' },
-        el('button', { class: 'secondary', type: 'button', onclick: cancel }, tr('cancel')),
-        el('button', { class: 'primary', type: 'submit' }, tr('unlock')),
-      ),
+      el('div', { class: 'row' }, el('button', { class: 'secondary', type: 'button', onclick: cancel }, tr('cancel')), submitButton),
     ),
   );
 }

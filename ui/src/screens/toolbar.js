@@ -1,15 +1,24 @@
-// While the child browses, the page is this one toolbar strip. The card for
-// a page that could not load shows the same toolbar above it.
+// While the child browses, the page is this one toolbar strip. The cards for
+// a page that could not load and for a refused one show the same toolbar
+// above them.
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { mark } from '../mark.js';
-import { goHome, openSandpiperWithPin, retryPage, showScreen, state } from '../screen-state.js';
+import { goHome, retryPage, showScreen, state } from '../screen-state.js';
 
-function tool(name, action) {
+// `go` is false when the tool leads nowhere now: it stays in its place and
+// in the tab order, dimmed, and says so to assistive technology.
+function tool(name, action, go = true) {
   const label = tr(name);
-  return el('button', { class: 'tool', title: label, 'aria-label': label, onclick: action }, icon(name));
+  const press = () => {
+    if (go) action();
+  };
+  return el(
+    'button',
+    { class: go ? 'tool' : 'tool dim', title: label, 'aria-label': label, 'aria-disabled': go ? false : 'true', onclick: press },
+    icon(name),
+  );
 }
 
 // Host names read left to right in every language.
@@ -23,55 +32,63 @@ function placeIndicator(page) {
     'span',
     { class: 'where', title: page?.url ?? '' },
     el('span', { class: 'dot', 'aria-hidden': 'true' }),
-    hostLabel(page?.host),
+    hostLabel(page?.shown || page?.host),
     el('span', { class: 'ok' }, tr('inYourList')),
   );
 }
 
 // The page was not opened: no green dot and no "in your list", only a calm
 // hollow ring, the host and the words saying so.
-function notOpenedIndicator({ url, host }) {
+function notOpenedIndicator({ url, host, shown }) {
   return el(
     'span',
     { class: 'where not-opened', title: url },
     el('span', { class: 'dot hollow', 'aria-hidden': 'true' }),
-    host && hostLabel(host),
+    (shown || host) && hostLabel(shown || host),
     el('span', { class: 'state' }, tr('notOpened')),
   );
 }
 
-// The tools over the card for a page that could not load (`failed`, its
-// { url, host }). The failed address never became a page of its own, so the
-// content view still holds the page the child had, if one had loaded: Back
-// shows it again, and without one goes home, where the child came from.
-// Forward moves on from that page; Reload tries the failed address again.
+// The tools over a card for a page that was not opened (`failed`, its
+// { url, host }; `blocked` when it was refused rather than unreachable).
+// That address never became a page of its own, so the content view still
+// holds the page the child had, if one had loaded: Back shows it again, and
+// without one goes home, where the child came from. Forward moves on from
+// that page; Reload tries an unreachable address again, and reloads the
+// child's page under a refused one.
 function failedPageTools(failed) {
   const hadPage = () => Boolean(state.currentPage && !state.currentPage.loading && state.currentPage.host);
   const back = () => (hadPage() ? showScreen('browsing') : goHome());
-  const forward = () => {
+  const onPage = (action) => () => {
     if (!hadPage()) return;
-    api.navigate('forward').catch(() => {});
+    api.navigate(action).catch(() => {});
     showScreen('browsing');
   };
-  return [tool('back', back), tool('forward', forward), tool('reload', () => retryPage(failed))];
+  const page = hadPage() ? state.currentPage : null;
+  return [
+    tool('back', back),
+    tool('forward', onPage('forward'), Boolean(page) && page.canGoForward !== false),
+    failed.blocked ? tool('reload', onPage('reload'), Boolean(page)) : tool('reload', () => retryPage(failed)),
+  ];
 }
 
-// `failed` is the { url, host } of a page that could not load, or null while
-// browsing.
+// `failed` is the { url, host, shown, blocked } of a page that was not
+// opened, or null while browsing.
 export function toolbar(failed = null) {
   const go = (action) => () => api.navigate(action).catch(() => {});
-  const markLabel = tr('sandpiperMark');
+  const page = state.currentPage;
   return el(
     'nav',
     { class: 'toolbar' },
-    failed ? failedPageTools(failed) : [tool('back', go('back')), tool('forward', go('forward')), tool('reload', go('reload'))],
+    failed
+      ? failedPageTools(failed)
+      : [
+          tool('back', go('back'), page?.canGoBack !== false),
+          tool('forward', go('forward'), page?.canGoForward !== false),
+          tool('reload', go('reload')),
+        ],
     tool('home', () => goHome()),
-    failed ? notOpenedIndicator(failed) : placeIndicator(state.currentPage),
-    el(
-      'button',
-      { class: 'tool mark', title: markLabel, 'aria-label': markLabel, onclick: openSandpiperWithPin },
-      mark(26),
-    ),
+    failed ? notOpenedIndicator(failed) : placeIndicator(page),
   );
 }
 

@@ -4,15 +4,18 @@
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { icon } from '../icons.js';
-import { goHome, retryPage } from '../screen-state.js';
+import { focusSoon, goHome, retryPage } from '../screen-state.js';
 import { calmCard } from './parts.js';
 import { toolbar } from './toolbar.js';
 
-export function unreachableScreen({ url = '', host = '', slow = false } = {}) {
+export function unreachableScreen({ url = '', host = '', shown = '', slow = false } = {}) {
+  const retry = el('button', { class: 'primary', onclick: () => retryPage({ url, host }) }, tr('tryAgain'));
+  // The keyboard starts on the main action.
+  focusSoon(retry);
   return el(
     'div',
     { class: 'under-toolbar' },
-    toolbar({ url, host }),
+    toolbar({ url, host, shown }),
     el(
       'main',
       { class: 'screen center' },
@@ -20,13 +23,13 @@ export function unreachableScreen({ url = '', host = '', slow = false } = {}) {
         {
           iconName: slow ? 'waiting' : 'offline',
           title: tr(slow ? 'slowTitle' : 'unreachableTitle'),
-          host,
+          host: shown || host,
           text: tr(slow ? 'slowText' : 'unreachableText'),
         },
         el(
           'div',
           { class: 'row' },
-          el('button', { class: 'primary', onclick: () => retryPage({ url, host }) }, tr('tryAgain')),
+          retry,
           el('button', { class: 'secondary', onclick: () => goHome() }, icon('home'), tr('home')),
         ),
       ),

@@ -31,7 +31,7 @@ describe('theme and skin', () => {
     assert.deepEqual(await p.evaluate(() => window.__host.backgrounds), ['#121624']);
     await p.evaluate(() => window.__host.release('get_state'));
     await unlockManage(p);
-    await p.selectOption('#theme', 'light');
+    await p.click('#theme [data-value=light]');
     await p.click('.swatch >> nth=2');
     await p.waitForFunction(() => window.__host.backgrounds.length === 3);
     assert.deepEqual(await p.evaluate(() => window.__host.backgrounds), ['#121624', '#f5f6fa', '#f5f6fa']);
@@ -67,7 +67,7 @@ describe('theme and skin', () => {
     assert.equal(await root(p, 'data-theme'), 'dark');
     assert.equal(await root(p, 'data-skin'), 'sandpiper');
     await unlockManage(p);
-    assert.equal(await p.evaluate(() => document.getElementById('theme').selectedIndex), 0);
+    assert.deepEqual(await p.locator('#theme [aria-pressed=true]').evaluateAll((bs) => bs.map((b) => b.dataset.value)), ['']);
     assert.equal(await p.locator('.swatch[aria-pressed=true]').innerText(), 'Sandpiper');
     await p.closeAll();
   });
@@ -98,7 +98,7 @@ describe('theme and skin', () => {
   test('skins and themes recolour through the root attributes', async () => {
     const p = await page(withPin({ storage: { 'brindle-skin': 'sunrise', 'brindle-theme': 'dark' } }));
     const navy = () => p.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--navy').trim());
-    assert.equal(await navy(), '#b5654f');
+    assert.equal(await navy(), '#b1604a');
     await p.evaluate(() => document.documentElement.setAttribute('data-theme', 'light'));
     assert.equal(await navy(), '#a4553f');
     await p.closeAll();
@@ -115,15 +115,13 @@ describe('right to left', () => {
     }
   });
 
-  test('in Arabic the arrows turn round and the mark sits at the left end', async () => {
+  test('in Arabic the arrows turn round and Back sits at the right end', async () => {
     const p = await page(withPin({ languages: ['ar'] }));
     await p.click('.tile >> nth=0');
     await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', loading: false }));
     const transform = await p.locator('.icon.flip svg').first().evaluate((svg) => getComputedStyle(svg).transform);
     assert.equal(transform, 'matrix(-1, 0, 0, 1, 0, 0)');
-    const mark = await box(p, '.tool.mark');
     const back = await box(p, 'button.tool >> nth=0');
-    assert.ok(mark.x < 20, `mark at ${mark.x}`);
     assert.ok(back.x > 1000, `back at ${back.x}`);
     await p.closeAll();
   });
@@ -147,8 +145,8 @@ describe('the toolbar strip', () => {
         };
       });
       assert.deepEqual(m, { bar: 56, scroll: 56, body: 56, spill: 0, toolbarOnly: true });
-      const mark = await box(p, '.tool.mark');
-      assert.ok(mark.x + mark.width <= width, 'the mark button stays inside');
+      const where = await box(p, '.where');
+      assert.ok(where.x + where.width <= width, 'the place indicator stays inside');
       await p.closeAll();
     });
   }

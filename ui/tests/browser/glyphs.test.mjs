@@ -43,7 +43,7 @@ test('every character of every table and every language name has a glyph', async
   await unlockManage(p);
   await p.evaluate(() => document.fonts.ready);
   const names = Object.fromEntries(
-    await p.$$eval('#lang option[value]:not([value=""])', (options) => options.map((o) => [o.value, o.textContent])),
+    await p.$$eval('#lang button:not([data-value=""])', (options) => options.map((o) => [o.dataset.value, o.textContent])),
   );
   assert.deepEqual(Object.keys(names).sort(), Object.keys(TABLES).sort(), 'the language list names every table');
 

@@ -70,7 +70,7 @@ test('buttons without words carry a label', async () => {
   assert.equal(await unlabelled(), 0);
   await p.click('.tile >> nth=0');
   assert.deepEqual(await p.locator('nav.toolbar button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-label'))), [
-    'Back', 'Forward', 'Reload', 'Home', 'Sandpiper: protect your phone too',
+    'Back', 'Forward', 'Reload', 'Home',
   ]);
   assert.equal(await unlabelled(), 0);
   await p.closeAll();
@@ -159,7 +159,10 @@ test('Escape cancels the PIN prompt, back to where it was asked from', async () 
   const p = await page(withPin());
   for (const [from, setup, opener, back] of [
     ['home', async () => {}, 'button:has-text("Parent")', 'main.home'],
-    ['the toolbar', () => p.click('.tile >> nth=0'), 'button[aria-label="Sandpiper: protect your phone too"]', 'nav.toolbar'],
+    ['the blocked card', async () => {
+      await p.click('.tile >> nth=0');
+      await p.evaluate(() => window.__brindleEvent('blocked', 'elsewhere.example', { url: 'https://elsewhere.example/' }));
+    }, 'button:has-text("Parent: add this site")', '.card.calm'],
   ]) {
     await setup();
     for (const focus of ['field', 'nothing']) {
@@ -223,7 +226,7 @@ test('calm cards announce their message, not their buttons', async () => {
 test('each language is offered in its own language', async () => {
   const p = await page(withPin());
   await unlockManage(p);
-  const options = await p.locator('#lang option').evaluateAll((os) => os.map((o) => [o.value, o.getAttribute('lang'), o.getAttribute('dir')]));
+  const options = await p.locator('#lang button').evaluateAll((os) => os.map((o) => [o.dataset.value, o.getAttribute('lang'), o.getAttribute('dir')]));
   assert.deepEqual(options[0], ['', null, null]);
   for (const [code, lang, dir] of options.slice(1)) {
     assert.equal(lang, code);

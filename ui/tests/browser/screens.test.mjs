@@ -99,16 +99,18 @@ describe('PIN prompt', () => {
 
   test('a lock-out counts down once a second, then clears; leaving stops it', async () => {
     const p = await page(withPin({ state: { lockedSeconds: 3 } }), { clock: true });
+    // Opened during the lock-out, the prompt says so at once and rests.
     await p.click('button:has-text("Parent")');
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
     await p.waitForSelector('.error:has-text("Please wait 3 seconds.")');
+    assert.equal(await p.isDisabled('#pin'), true);
     for (const expected of ['Too many tries. Please wait 2 seconds.', 'Too many tries. Please wait 1 second.', '']) {
       await p.clock.runFor(1000);
       assert.equal(await text(p, '.error'), expected);
     }
     // The wait is over: the next try goes through.
     await p.evaluate(() => (window.__host.state.lockedSeconds = 0));
+    await p.clock.runFor(100);
+    assert.equal(await p.isDisabled('#pin'), false);
     await p.fill('#pin', '1234');
     await p.click('button[type=submit]');
     await p.waitForSelector('#addr');
@@ -117,8 +119,6 @@ describe('PIN prompt', () => {
     await p.click('button:has-text("Done")');
     await p.evaluate(() => (window.__host.state.lockedSeconds = 30));
     await p.click('button:has-text("Parent")');
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
     await p.waitForSelector('.error:has-text("30 seconds")');
     await p.evaluate(() => (window.__oldLine = document.querySelector('.error')));
     await p.keyboard.press('Escape');
@@ -315,9 +315,9 @@ describe('manage', () => {
         await p.fill('#newpin2', '5678');
         await p.click('button:has-text("Change PIN") >> nth=-1');
       }, '.ok-msg:has-text("PIN changed.")', '#newpin', '.ok-msg:has-text("PIN changed.")'],
-      ['theme', () => p.selectOption('#theme', 'dark'), 'html[data-theme=dark]', '#theme', '#theme'],
+      ['theme', () => p.click('#theme [data-value=dark]'), 'html[data-theme=dark]', '#theme [aria-pressed=true]', '#theme'],
       ['skin', () => p.click('.swatch >> nth=2'), 'html[data-skin=sunrise]', '.swatch[aria-pressed=true]', '.swatch[aria-pressed=true]'],
-      ['language', () => p.selectOption('#lang', 'de'), 'html[lang=de]', '#lang', '#lang'],
+      ['language', () => p.click('#lang [data-value=de]'), 'html[lang=de]', '#lang [aria-pressed=true]', '#lang'],
     ]) {
       await change();
       await p.waitForSelector(done, { state: 'attached' });
@@ -340,37 +340,40 @@ describe('manage', () => {
   test('language: eleven choices, a change redraws everything; a refusal changes nothing', async () => {
     const p = await page(withPin());
     await unlockManage(p);
-    const options = await p.locator('#lang option').evaluateAll((os) => os.map((o) => [o.value, o.textContent]));
+    const options = await p.locator('#lang button').evaluateAll((os) => os.map((o) => [o.dataset.value, o.textContent]));
     assert.deepEqual(options[0], ['', 'Same as this computer']);
     assert.deepEqual(options.slice(1).map((o) => o[0]), ['en', 'ar', 'de', 'es', 'fr', 'hi', 'ja', 'ko', 'pl', 'ru', 'ur']);
-    assert.equal(await p.evaluate(() => document.getElementById('lang').selectedIndex), 0);
+    const pressed = () => p.locator('#lang [aria-pressed=true]').evaluateAll((bs) => bs.map((b) => b.dataset.value));
+    assert.deepEqual(await pressed(), ['']);
+    assert.equal(await p.getAttribute('#lang', 'role'), 'group');
+    assert.equal(await p.evaluate(() => document.getElementById(document.getElementById('lang').getAttribute('aria-labelledby')).textContent), 'Language');
 
-    await p.selectOption('#lang', 'de');
+    await p.click('#lang [data-value=de]');
     await p.waitForSelector(`h1:has-text("${de.manageTitle}")`);
     assert.deepEqual((await calls(p, 'set_language')).at(-1), { pin: '1234', language: 'de' });
     assert.equal(await p.evaluate(() => document.documentElement.lang), 'de');
-    assert.equal(await p.inputValue('#lang'), 'de');
+    assert.deepEqual(await pressed(), ['de']);
 
-    await p.selectOption('#lang', '');
+    await p.click('#lang [data-value=""]');
     await p.waitForSelector('h1:has-text("Manage sites")');
     assert.equal((await calls(p, 'set_language')).at(-1).language, null);
 
     await p.evaluate(() => (window.__host.fail.set_language = 'pin_wrong'));
-    await p.selectOption('#lang', 'fr');
+    await p.click('#lang [data-value=fr]');
     await p.waitForTimeout(100);
     assert.equal(await text(p, 'h1'), 'Manage sites');
-    assert.equal(await p.inputValue('#lang'), 'fr');
+    assert.deepEqual(await pressed(), ['']); // the choice that holds
     await p.closeAll();
   });
 
   test('theme and skin choices are kept and marked', async () => {
     const p = await page(withPin());
     await unlockManage(p);
-    await p.selectOption('#theme', 'dark');
+    await p.click('#theme [data-value=dark]');
     await p.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-theme')), 'dark');
-    assert.equal(await p.inputValue('#theme'), 'dark');
-    await p.selectOption('#theme', '');
+    assert.deepEqual(await p.locator('#theme button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))), ['false', 'false', 'true']);
+    await p.click('#theme [data-value=""]');
     assert.equal(await p.evaluate(() => localStorage.getItem('brindle-theme')), null);
     assert.deepEqual(await p.evaluate(() => window.__host.themes), [null, 'dark', null]);
 
@@ -658,68 +661,21 @@ describe('a page that cannot load', () => {
   }
 });
 
-// The maker's page opens in the system browser, which goes anywhere: the
-// child's screens ask for the parent's PIN first and then return.
+// The maker's page opens in the system browser, which goes anywhere: it is
+// the parent's, on the parent's screen. The child's screens carry neither
+// the bird nor a link that would only lead to a PIN wall.
 describe("the maker's page", () => {
-  const MARK = 'button[aria-label="Sandpiper: protect your phone too"]';
   const FOOTER_LINK = 'footer.brand a';
-  const sandpiperPrompt = '#app p:has-text("open the Sandpiper page")';
 
-  async function browse(p) {
+  test("the child's screens have no link to it", async () => {
+    const p = await page(withPin());
+    assert.equal(await p.locator('footer.brand').count(), 1);
+    assert.equal(await p.locator(`${FOOTER_LINK}, .tool.mark, [aria-label*="Sandpiper"]`).count(), 0);
     await p.click('.tile >> nth=0');
-    await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/owls', host: 'wildlife.example.org', loading: false }));
-    await p.waitForSelector('.where .host:has-text("wildlife.example.org")');
-  }
-  const atHome = (p) => p.waitForSelector('main.home');
-  // Back on the toolbar with the child's page as it was, the content view shown.
-  async function atToolbar(p) {
-    await p.waitForSelector('nav.toolbar');
-    assert.equal(await text(p, '.where .host'), 'wildlife.example.org');
-    assert.equal(await p.getAttribute('.where', 'title'), 'https://wildlife.example.org/owls');
-    assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: false });
-    assert.deepEqual(await calls(p, 'navigate'), []); // the content view kept its page
-  }
-
-  for (const [from, setup, press, back] of [
-    ['the home footer', async () => {}, FOOTER_LINK, atHome],
-    ['the toolbar mark', browse, MARK, atToolbar],
-  ]) {
-    test(`${from}: the PIN first; a wrong one opens nothing, cancel and the right one return`, async () => {
-      const p = await page(withPin());
-      await setup(p);
-      await p.click(press);
-      await p.waitForSelector(sandpiperPrompt);
-      await p.waitForFunction(() => document.activeElement?.id === 'pin');
-      assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: true });
-      await p.click('button:has-text("Cancel")');
-      await back(p);
-      assert.deepEqual(await calls(p, 'open_sandpiper'), []);
-
-      await p.click(press);
-      await p.fill('#pin', '9999');
-      await p.click('button[type=submit]');
-      await p.waitForSelector('.error:has-text("isn\'t right")');
-      assert.ok(await p.isVisible(sandpiperPrompt));
-      assert.equal(await p.inputValue('#pin'), '');
-
-      await p.fill('#pin', '1234');
-      await p.click('button[type=submit]');
-      await back(p);
-      await p.waitForFunction(() => window.__host.callsOf('open_sandpiper').length > 0);
-      assert.deepEqual(await calls(p, 'open_sandpiper'), [{ pin: '1234' }]);
-      assert.deepEqual(p.problems, []);
-      await p.closeAll();
-    });
-  }
-
-  test('a locked PIN says so on the same prompt and opens nothing', async () => {
-    const p = await page(withPin({ state: { lockedSeconds: 42 } }));
-    await browse(p);
-    await p.click(MARK);
-    await p.fill('#pin', '1234');
-    await p.click('button[type=submit]');
-    await p.waitForSelector('.error:has-text("Too many tries. Please wait 42 seconds.")');
-    assert.deepEqual(await calls(p, 'open_sandpiper'), []);
+    await p.evaluate(() => window.__brindleEvent('page', { url: 'https://wildlife.example.org/', host: 'wildlife.example.org', loading: false }));
+    await p.waitForSelector('.where .host');
+    assert.equal(await p.locator('nav.toolbar svg').count(), await p.locator('nav.toolbar button').count());
+    assert.deepEqual(await p.locator('nav.toolbar button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-label'))), ['Back', 'Forward', 'Reload', 'Home']);
     await p.closeAll();
   });
 

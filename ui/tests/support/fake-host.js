@@ -131,7 +131,13 @@ export function installFakeHost(config) {
       countRequests();
       return null;
     },
-    get_state: () => structuredClone(host.state),
+    // Like the real host: each site with its domain as people read it, and
+    // the wrong PINs left before the lock-out.
+    get_state: () => ({
+      ...structuredClone(host.state),
+      sites: host.state.sites.map((site) => ({ shown: site.domain, coded: false, ...site })),
+      pinTriesLeft: 5 - host.wrongInARow,
+    }),
     set_first_pin: ({ pin }) => {
       if (host.pin !== null) throw 'pin_already_set';
       pinFormat(pin);
