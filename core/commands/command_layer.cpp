@@ -65,6 +65,24 @@ Json request_json(const Request& request) {
   return out;
 }
 
+Json policy_json(const Policy& policy) {
+  if (policy == Policy{}) return nullptr;
+  const auto optional = [](const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+  };
+  Json sites = Json::array();
+  for (const Site& site : policy.sites) sites.push_back(site.domain);
+  Json out = Json::object();
+  out["sites"] = std::move(sites);
+  out["localSites"] = policy.local_sites;
+  out["pin"] = policy.pin_hash.has_value();
+  out["theme"] = optional(policy.theme);
+  out["skin"] = optional(policy.skin);
+  out["ignored"] = optional(policy.ignored);
+  out["invalid"] = optional(policy.invalid);
+  return out;
+}
+
 CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
     : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
 
@@ -80,14 +98,21 @@ Json CommandLayer::state_snapshot() {
   Json language;  // null when none is stored
   std::uint64_t locked = 0;
   std::size_t requests = 0;
+  Policy policy;
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
-    sites = store.data.sites;
-    has_pin = store.data.pin_hash.has_value();
-    if (store.data.language) language = *store.data.language;
+    sites = allowed_sites(store);
+    has_pin = pin_hash_in_force(store).has_value();
+    // The policy's language is a default: the parent's own choice comes first.
+    if (store.data.language) {
+      language = *store.data.language;
+    } else if (store.policy.language) {
+      language = *store.policy.language;
+    }
     locked = pin::locked_seconds(store, clock_);
     requests = store.data.requests.size();
+    policy = store.policy;
   }
   Json snapshot = Json::object();
   Json list = Json::array();
@@ -99,6 +124,7 @@ Json CommandLayer::state_snapshot() {
   // Only a count: what was asked for is the parent's to see.
   snapshot["requestCount"] = requests;
   snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
+  snapshot["policy"] = policy_json(policy);
   return snapshot;
 }
 

@@ -86,6 +86,12 @@ class CommandLayer {
 // A Site as a JSON object with "name", "url" and "domain" in this order.
 Json site_json(const Site& site);
 
+// What the system policy sets, for the manage screen: "sites" (the locked
+// domains), "localSites", "pin" (whether it sets the PIN), "theme", "skin",
+// and "ignored" or "invalid" with why a file there is not used. Null without
+// a policy file.
+Json policy_json(const Policy& policy);
+
 // A child's request as the page gets it: "domain", "shown" (the domain as
 // people read it), "url", "from", "count", "first", "last".
 Json request_json(const Request& request);
