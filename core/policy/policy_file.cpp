@@ -361,4 +361,10 @@ Policy in_force(const Loaded& loaded) {
   return {};
 }
 
+std::optional<std::string> notice(const Policy& policy) {
+  if (policy.ignored) return "The system policy was ignored: " + *policy.ignored;
+  if (policy.invalid) return "The system policy is not valid and was not used: " + *policy.invalid;
+  return std::nullopt;
+}
+
 }  // namespace brindle::policy

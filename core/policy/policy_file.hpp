@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +53,9 @@ Loaded read_policy(const std::filesystem::path& file);
 // The Policy to put in the Store: the file's when it applies; otherwise an
 // empty one that carries why nothing of the file is used.
 Policy in_force(const Loaded& loaded);
+
+// What to tell about a policy file that is not used, in a sentence; nothing
+// when there is none or it applies.
+std::optional<std::string> notice(const Policy& policy);
 
 }  // namespace brindle::policy
