@@ -43,7 +43,10 @@ export function blockedScreen({ host = '', url = '', asked = false } = {}) {
       { iconName: 'quiet', title: tr('blockedTitle'), host, text: tr('blockedText') },
       asking,
       el('div', { class: 'row' }, back, home),
-      el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
+      // A list the administrator locked takes no sites from here.
+      state.snapshot.policy?.localSites === false
+        ? el('p', { class: 'muted policy-note' }, tr('blockedListLocked'))
+        : el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
     ),
   );
 }
