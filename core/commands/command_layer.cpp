@@ -183,6 +183,8 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
        [this](const DecodedArgs& a) {
          const std::int64_t asked_at = now_seconds();
          return with_store([&](Store& s) -> std::optional<std::string_view> {
+           // A locked list takes no sites from a parent, so nothing to ask for.
+           if (!s.policy.local_sites) return errors::list_by_policy;
            const requests::Asked asked =
                requests::ask(s.data, a.text(0), a.optional_text(1).value_or(""), asked_at);
            if (!asked.error.empty()) return asked.error;

@@ -331,6 +331,8 @@ TEST_F(PolicyCommands, ALockedListHidesLocalSitesAndRefusesAdding) {
             errors::list_by_policy);
   EXPECT_EQ(shared.store.failed_attempts, 0u);
   EXPECT_EQ(shared.store.data.sites.size(), 1u);  // kept for when the lock is lifted
+  EXPECT_EQ(call("ask_parent", {{"url", "https://new.example/"}, {"from", nullptr}}).error(), errors::list_by_policy);
+  EXPECT_TRUE(shared.store.data.requests.empty());
 }
 
 TEST_F(PolicyCommands, APolicyPinReplacesTheLocalOneAndCannotBeChanged) {

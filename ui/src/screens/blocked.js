@@ -11,6 +11,9 @@ import { calmCard, messageLines } from './parts.js';
 // recorded unless the child presses the button.
 export function blockedScreen({ host = '', url = '', asked = false } = {}) {
   const canGoBack = Boolean(state.currentPage?.host);
+  // A list the administrator locked takes no sites from here: there is
+  // nothing to ask a parent for.
+  const locked = state.snapshot.policy?.localSites === false;
   const addThisSite = () => askPin((pin) => showScreen('manage', { pin, address: host }));
   const messages = messageLines();
   const error = messages.errorLine();
@@ -33,7 +36,7 @@ export function blockedScreen({ host = '', url = '', asked = false } = {}) {
   }
   const asking = asked
     ? el('p', { class: 'asked', role: 'status' }, el('span', { class: 'dot', 'aria-hidden': 'true' }), tr('askedText'))
-    : url && el('button', { class: 'secondary ask', onclick: ask }, tr('askParent'));
+    : url && !locked && el('button', { class: 'secondary ask', onclick: ask }, tr('askParent'));
   // After asking, the way back is where the keyboard is.
   if (asked) focusSoon(back || home);
   return el(
@@ -43,8 +46,7 @@ export function blockedScreen({ host = '', url = '', asked = false } = {}) {
       { iconName: 'quiet', title: tr('blockedTitle'), host, text: tr('blockedText') },
       asking,
       el('div', { class: 'row' }, back, home),
-      // A list the administrator locked takes no sites from here.
-      state.snapshot.policy?.localSites === false
+      locked
         ? el('p', { class: 'muted policy-note' }, tr('blockedListLocked'))
         : el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
     ),
