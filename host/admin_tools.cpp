@@ -1,6 +1,7 @@
 #include "host/admin_tools.hpp"
 
 #include <termios.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,16 @@ int check_policy(const std::filesystem::path& file, std::ostream& out, std::ostr
   return 0;
 }
 
+// The terminal as it was, put back should Ctrl+C or a hang-up end the
+// program while echo is off.
+termios saved_terminal{};
+
+extern "C" void restore_terminal_and_end(int signal) {
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 // Reads one line; on a terminal without echo, so the PIN is not shown.
 bool read_line(PinInput input, const char* prompt, std::ostream& err, std::string& line) {
   if (!input.terminal) return static_cast<bool>(std::getline(input.in, line));
@@ -62,12 +73,17 @@ bool read_line(PinInput input, const char* prompt, std::ostream& err, std::strin
   termios before{};
   const bool quiet = ::tcgetattr(STDIN_FILENO, &before) == 0;
   if (quiet) {
+    saved_terminal = before;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restore_terminal_and_end);
     termios silent = before;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
   }
   const bool read = static_cast<bool>(std::getline(input.in, line));
-  if (quiet) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+  if (quiet) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
+  }
   err << "\n";
   return read;
 }
