@@ -69,7 +69,6 @@ extern "C" void restore_terminal_and_end(int signal) {
 // Reads one line; on a terminal without echo, so the PIN is not shown.
 bool read_line(PinInput input, const char* prompt, std::ostream& err, std::string& line) {
   if (!input.terminal) return static_cast<bool>(std::getline(input.in, line));
-  err << prompt << std::flush;
   termios before{};
   const bool quiet = ::tcgetattr(STDIN_FILENO, &before) == 0;
   if (quiet) {
@@ -79,9 +78,11 @@ bool read_line(PinInput input, const char* prompt, std::ostream& err, std::strin
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
   }
+  // Only once echo is off, so nothing typed after the prompt shows.
+  err << prompt << std::flush;
   const bool read = static_cast<bool>(std::getline(input.in, line));
   if (quiet) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
   }
   err << "\n";
