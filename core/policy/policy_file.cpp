@@ -290,7 +290,11 @@ Parsed parse_policy(std::string_view text) {
 Loaded read_policy(const std::filesystem::path& file) {
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   const auto failed = [](const std::filesystem::path& what, int err) {
-    if (err == ELOOP) return ignored(what.string() + " is a link");
+    // A link to a folder, opened as a folder without following, says ENOTDIR.
+    struct stat st {};
+    if ((err == ELOOP || err == ENOTDIR) && ::lstat(what.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return ignored(what.string() + " is a link");
+    }
     if (err == ENOTDIR) return ignored(what.string() + " is not a folder");
     return ignored(what.string() + " cannot be read (" + std::generic_category().message(err) + ")");
   };

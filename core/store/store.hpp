@@ -68,10 +68,10 @@ using MonoInstant = std::chrono::steady_clock::time_point;
 struct Store {
   std::filesystem::path path;  // the settings file; fixed at start-up
   Data data;
-  Policy policy;  // read once at start-up; never saved
   // PIN lock-out; memory only, so every start begins unlocked.
   std::uint32_t failed_attempts = 0;
   std::optional<MonoInstant> locked_until;
+  Policy policy;  // read once at start-up; never saved
 };
 
 // The sites the child may open: the policy's, then the local ones whose

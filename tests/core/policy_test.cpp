@@ -284,7 +284,8 @@ class PolicyCommands : public ::testing::Test {
   }
   std::vector<std::string> snapshot_domains() {
     std::vector<std::string> out;
-    for (const Json& site : layer.state_snapshot()["sites"]) out.push_back(site["domain"]);
+    const Json snapshot = layer.state_snapshot();
+    for (const Json& site : snapshot["sites"]) out.push_back(site["domain"]);
     return out;
   }
 

@@ -14,12 +14,12 @@
 namespace brindle::host {
 namespace {
 
-struct Run {
+struct Ran {
   int code;
   std::string out, err;
 };
 
-Run run(const std::vector<std::string>& arguments, const std::string& input = "") {
+Ran run(const std::vector<std::string>& arguments, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
   const std::optional<int> code = run_admin_tool(arguments, PinInput{in, false}, out, err);
@@ -47,7 +47,7 @@ TEST(AdminTools, HashPinReadsStandardInputAndPrintsAHashThatMatches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back() + " <<" + c.input);
-    const Run r = run(c.arguments, c.input);
+    const Ran r = run(c.arguments, c.input);
     EXPECT_EQ(r.code, c.code);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     if (c.code == 0) {
@@ -103,7 +103,7 @@ TEST(AdminTools, CheckPolicyTellsWhatItWouldApplyOrEachFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Run r = run(c.arguments);
+    const Ran r = run(c.arguments);
     EXPECT_EQ(r.code, c.code) << r.err;
     for (const std::string& part : c.out) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     for (const std::string& part : c.err) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
