@@ -29,10 +29,10 @@ int check_policy(const std::filesystem::path& file, std::ostream& out, std::ostr
       return 1;
     case policy::State::ignored:
       err << file.string() << ": would be ignored: " << loaded.reason << "\n"
-          << "The file and its folder must be owned by root, writable by root only, and not links:\n"
-          << "  sudo chown root:root " << file.parent_path().string() << " " << file.string() << "\n"
-          << "  sudo chmod 755 " << file.parent_path().string() << "\n"
-          << "  sudo chmod 644 " << file.string() << "\n";
+          << "The file and its folder must be owned by root, writable by root only, and not links.\n"
+          << "Keep the policy in a folder of its own, as Brindle does:\n"
+          << "  sudo install -d -o root -g root -m 755 /etc/brindle\n"
+          << "  sudo install -o root -g root -m 644 FILE /etc/brindle/policy.json\n";
       return 1;
     case policy::State::invalid:
       for (const std::string& e : loaded.parsed.errors) err << file.string() << ": " << e << "\n";

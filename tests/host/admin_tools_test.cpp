@@ -95,7 +95,7 @@ TEST(AdminTools, CheckPolicyTellsWhatItWouldApplyOrEachFault) {
        {}, {"kiosk: must be true or false", "sites[0].url", "not valid; Brindle would use none of it"}},
       {"not JSON", {"--check-policy", file("broken.json", "{\n  \"sites\": [\n}")}, 1, {}, {"line 3, column 1"}},
       {"writable by others", {"--check-policy", file("open.json", "{}", 0666)}, 1, {},
-       {"would be ignored", "can be written by users other than root", "sudo chmod 644"}},
+       {"would be ignored", "can be written by users other than root", "sudo install -o root -g root -m 644"}},
       {"missing", {"--check-policy", (temp.path() / "none.json").string()}, 1, {}, {"no such file"}},
       {"two files", {"--check-policy", valid, valid}, 2, {}, {"usage: brindle --check-policy [FILE]"}},
       {"an option for a file", {"--check-policy", "--kiosk"}, 2, {}, {"usage"}},
