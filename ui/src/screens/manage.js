@@ -349,7 +349,10 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
   const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
+  // append would show a left-out part (null) as the text "null".
+  const shown = (...parts) => parts.filter((part) => part !== null && part !== undefined && part !== false);
   screen.append(
+    ...shown(
     el(
       'header',
       { class: 'top' },
@@ -368,6 +371,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
     state.snapshot.kioskOnDesktop === true ? el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop')) : null,
     // The parent is here already: the PIN this screen holds opens the page.
     brandFooter(() => api.openSandpiper(pin).catch(() => {})),
+    ),
   );
   const kept = cards[keep];
   if (kept) keepInView(kept);

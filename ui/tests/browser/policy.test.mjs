@@ -48,6 +48,8 @@ describe('policy', () => {
     const notes = await p.locator('.policy-note').allInnerTexts();
     assert.ok(notes.some((t) => t.includes('locked this list')), notes.join('|'));
     assert.ok(notes.some((t) => t.includes('PIN is set by your administrator')), notes.join('|'));
+    // Parts left out leave nothing behind.
+    assert.ok(!(await p.locator('main').innerText()).includes('null'));
     assert.deepEqual(p.problems, []);
     await p.closeAll();
   });
