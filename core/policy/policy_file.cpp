@@ -279,6 +279,10 @@ Parsed parse_policy(std::string_view text) {
     out.errors.push_back(line_and_column(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON (" +
                          what + ")");
     return out;
+  } catch (const json::exception&) {
+    // A number beyond what a double holds, such as 1e1117.
+    out.errors.push_back("a number is too large");
+    return out;
   }
   for (const std::string& key : finder.twice) {
     out.errors.push_back(in_quotes(key) + ": given twice in one object");

@@ -51,6 +51,7 @@ TEST(PolicyText, EachKeyAloneWrongTypesAndFaultsAreToldWithTheirPlace) {
       {"unknown site key", R"({"sites": [{"url": "a.example", "icon": 1}]})", "", "sites[0].\"icon\""},
       {"not JSON", "{\n  \"sites\": [,]\n}", "line 2, column", ""},
       {"trailing text", "{} x", "line 1, column", ""},
+      {"a number too large", R"({"kiosk": 1e1117})", "a number is too large", ""},
       {"byte-order mark", "\xEF\xBB\xBF{}", "byte-order mark", ""},
       {"NUL byte", std::string("{}\0", 3), "NUL byte", ""},
       {"not UTF-8", "{\"language\": \"\xFF\"}", "not UTF-8", ""},
