@@ -20,7 +20,7 @@ bool CloseGuard::ask_for_pin() {
   bool has_pin = false;
   {
     std::lock_guard lock(shared_.lock);
-    has_pin = shared_.store.data.pin_hash.has_value();
+    has_pin = pin_hash_in_force(shared_.store).has_value();
   }
   // Before the first PIN there is nothing a parent has set up to protect,
   // and no PIN that could let anyone out.

@@ -14,6 +14,8 @@ std::string help_text() {
   return std::string(config::kDescription) + "\n\n" + kUsage +
          "\n\n"
          "  --kiosk    fill the screen; closing the window asks for the parent's PIN\n"
+         "  --check-policy [FILE]  check a system policy file (/etc/brindle/policy.json)\n"
+         "  --hash-pin             read a PIN on standard input; print its hash for the policy\n"
          "  --help     show this help and end\n"
          "  --version  show the version and end\n";
 }

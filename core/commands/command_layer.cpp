@@ -74,6 +74,24 @@ Json request_json(const Request& request) {
   return out;
 }
 
+Json policy_json(const Policy& policy) {
+  if (policy == Policy{}) return nullptr;
+  const auto optional = [](const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+  };
+  Json sites = Json::array();
+  for (const Site& site : policy.sites) sites.push_back(site.domain);
+  Json out = Json::object();
+  out["sites"] = std::move(sites);
+  out["localSites"] = policy.local_sites;
+  out["pin"] = policy.pin_hash.has_value();
+  out["theme"] = optional(policy.theme);
+  out["skin"] = optional(policy.skin);
+  out["ignored"] = optional(policy.ignored);
+  out["invalid"] = optional(policy.invalid);
+  return out;
+}
+
 CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
     : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
 
@@ -90,17 +108,24 @@ Json CommandLayer::state_snapshot() {
   std::uint64_t locked = 0;
   std::size_t requests = 0;
   std::uint32_t tries_left = pin::kAttemptsBeforeLock;
+  Policy policy;
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
-    sites = store.data.sites;
-    has_pin = store.data.pin_hash.has_value();
-    if (store.data.language) language = *store.data.language;
+    sites = allowed_sites(store);
+    has_pin = pin_hash_in_force(store).has_value();
+    // The policy's language is a default: the parent's own choice comes first.
+    if (store.data.language) {
+      language = *store.data.language;
+    } else if (store.policy.language) {
+      language = *store.policy.language;
+    }
     locked = pin::locked_seconds(store, clock_);
     requests = store.data.requests.size();
     tries_left = store.failed_attempts >= pin::kAttemptsBeforeLock
                      ? 0
                      : pin::kAttemptsBeforeLock - store.failed_attempts;
+    policy = store.policy;
   }
   Json snapshot = Json::object();
   Json list = Json::array();
@@ -119,6 +144,7 @@ Json CommandLayer::state_snapshot() {
   // Wrong PINs the parent may still type before the lock-out, so that the
   // prompt can warn before the last one.
   snapshot["pinTriesLeft"] = tries_left;
+  snapshot["policy"] = policy_json(policy);
   return snapshot;
 }
 
@@ -177,6 +203,8 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
        [this](const DecodedArgs& a) {
          const std::int64_t asked_at = now_seconds();
          return with_store([&](Store& s) -> std::optional<std::string_view> {
+           // A locked list takes no sites from a parent, so nothing to ask for.
+           if (!s.policy.local_sites) return errors::list_by_policy;
            const requests::Asked asked =
                requests::ask(s.data, a.text(0), a.optional_text(1).value_or(""), asked_at);
            if (!asked.error.empty()) return asked.error;

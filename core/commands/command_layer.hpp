@@ -88,6 +88,12 @@ Json site_json(const Site& site);
 // that could deceive keeps the stored form; added after a record's own keys.
 void add_shown_domain(Json& out, std::string_view domain);
 
+// What the system policy sets, for the manage screen: "sites" (the locked
+// domains), "localSites", "pin" (whether it sets the PIN), "theme", "skin",
+// and "ignored" or "invalid" with why a file there is not used. Null without
+// a policy file.
+Json policy_json(const Policy& policy);
+
 // A child's request as the page gets it: "domain", "shown", "coded", "url", "from", "count", "first", "last".
 Json request_json(const Request& request);
 

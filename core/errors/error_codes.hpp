@@ -19,5 +19,9 @@ inline constexpr std::string_view address_too_broad = "address_too_broad";
 inline constexpr std::string_view site_exists = "site_exists";
 inline constexpr std::string_view too_many_sites = "too_many_sites";
 inline constexpr std::string_view save_failed = "save_failed";
+// What the system policy sets cannot be changed from the manage screen.
+inline constexpr std::string_view pin_by_policy = "pin_by_policy";
+inline constexpr std::string_view site_by_policy = "site_by_policy";
+inline constexpr std::string_view list_by_policy = "list_by_policy";
 
 }  // namespace brindle::errors

@@ -118,7 +118,7 @@ Hashed hash_pin(std::string_view pin) {
   return {std::move(encoded), {}};
 }
 
-bool matches(std::string_view phc, std::string_view pin) {
+bool within_caps(std::string_view phc) {
   // The length bounds the salt and the output, the numbers the rest of the
   // cost; all are checked before any work is done.
   if (phc.size() > kMaxStoredHashBytes) return false;
@@ -128,7 +128,12 @@ bool matches(std::string_view phc, std::string_view pin) {
     return false;
   }
   // libargon2 wants a C string; an embedded NUL would cut it short.
-  if (phc.find('\0') != std::string_view::npos) return false;
+  return phc.find('\0') == std::string_view::npos;
+}
+
+bool matches(std::string_view phc, std::string_view pin) {
+  if (!within_caps(phc)) return false;
+  const std::optional<Recorded> recorded = read_parameters(phc);
   const std::string encoded(phc);
   const ReturnWorkMemory returned;
   // argon2_verify recomputes with the recorded salt, parameters and output
@@ -148,8 +153,9 @@ std::uint64_t locked_seconds(const Store& store, const Clock& clock) {
 Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock) {
   // Attempts during a lock-out are not examined and not counted.
   if (locked_seconds(store, clock) > 0) return errors::pin_locked;
-  if (!store.data.pin_hash) return errors::pin_not_set;
-  if (matches(*store.data.pin_hash, pin)) {
+  const std::optional<std::string>& hash = pin_hash_in_force(store);
+  if (!hash) return errors::pin_not_set;
+  if (matches(*hash, pin)) {
     store.failed_attempts = 0;
     return std::nullopt;
   }
@@ -160,7 +166,7 @@ Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock) {
 }
 
 Outcome set_first_pin(Store& store, std::string_view pin) {
-  if (store.data.pin_hash) return errors::pin_already_set;
+  if (pin_hash_in_force(store)) return errors::pin_already_set;
   Hashed hashed = hash_pin(pin);
   if (!hashed.error.empty()) return hashed.error;
   store.data.pin_hash = std::move(hashed.phc);
@@ -173,6 +179,8 @@ Outcome check_pin(Store& store, std::string_view pin, const Clock& clock) {
 
 Outcome change_pin(Store& store, std::string_view pin, std::string_view new_pin,
                    const Clock& clock) {
+  // Before the check, so that asking cannot count towards a lock-out.
+  if (store.policy.pin_hash) return errors::pin_by_policy;
   if (Outcome failed = verify_pin(store, pin, clock)) return failed;
   Hashed hashed = hash_pin(new_pin);
   if (!hashed.error.empty()) return hashed.error;

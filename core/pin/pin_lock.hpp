@@ -49,6 +49,10 @@ struct Hashed {
 // fresh 16-byte salt into a 97-character PHC string.
 Hashed hash_pin(std::string_view pin);
 
+// True when the PHC string names an Argon2 variant and costs no more than
+// the caps above; a hash beyond them is never even tried.
+bool within_caps(std::string_view phc);
+
 // True when `pin` matches the PHC string, whatever Argon2 variant, version
 // and parameters it records. A string that cannot be parsed never matches.
 bool matches(std::string_view phc, std::string_view pin);

@@ -81,13 +81,14 @@ Added make_site(std::string_view name, std::string_view address) {
 
 Added add_site(Store& store, std::string_view pin, std::string_view name,
                std::string_view address, const pin::Clock& clock) {
+  if (!store.policy.local_sites) return {std::nullopt, errors::list_by_policy};
   if (auto failed = pin::verify_pin(store, pin, clock)) return {std::nullopt, *failed};
   Added made = make_site(name, address);
   if (!made.site) return made;
   std::vector<Site>& sites = store.data.sites;
   const bool exists = std::any_of(sites.begin(), sites.end(),
                                   [&](const Site& s) { return s.domain == made.site->domain; });
-  if (exists) return {std::nullopt, errors::site_exists};
+  if (exists || set_by_policy(store, made.site->domain)) return {std::nullopt, errors::site_exists};
   if (sites.size() >= kMaxSites) return {std::nullopt, errors::too_many_sites};
   sites.push_back(*made.site);
   // The child's requests that the new site answers are done with.
@@ -99,6 +100,7 @@ Added add_site(Store& store, std::string_view pin, std::string_view name,
 
 pin::Outcome remove_site(Store& store, std::string_view pin, std::string_view domain,
                          const pin::Clock& clock) {
+  if (set_by_policy(store, domain)) return errors::site_by_policy;
   if (auto failed = pin::verify_pin(store, pin, clock)) return failed;
   std::erase_if(store.data.sites, [&](const Site& s) { return s.domain == domain; });
   return save_store(store);

@@ -44,6 +44,25 @@ struct Data {
   bool operator==(const Data&) const = default;
 };
 
+// What the computer's administrator set in the system policy file, as far
+// as it is in force; empty (and local_sites true) when there is none.
+struct Policy {
+  std::vector<Site> sites;  // always allowed; shown locked
+  bool local_sites = true;  // false: the local list is neither used nor added to
+  std::optional<std::string> pin_hash;  // replaces the local PIN
+  // Defaults for the interface; a parent's own choice comes first.
+  std::optional<std::string> language;
+  std::optional<std::string> theme;
+  std::optional<std::string> skin;
+  std::optional<bool> kiosk;
+  // Set when a policy file is there but is not used, and why, for the
+  // parent's screen.
+  std::optional<std::string> ignored;
+  std::optional<std::string> invalid;
+
+  bool operator==(const Policy&) const = default;
+};
+
 using MonoInstant = std::chrono::steady_clock::time_point;
 
 struct Store {
@@ -52,7 +71,19 @@ struct Store {
   // PIN lock-out; memory only, so every start begins unlocked.
   std::uint32_t failed_attempts = 0;
   std::optional<MonoInstant> locked_until;
+  Policy policy;  // read once at start-up; never saved
 };
+
+// The sites the child may open: the policy's, then the local ones whose
+// domain the policy does not already hold (none when the list is locked).
+// Every allow decision uses this one list.
+std::vector<Site> allowed_sites(const Store& store);
+
+// True when the domain is one of the policy's sites.
+bool set_by_policy(const Store& store, std::string_view domain);
+
+// The PIN hash that the checks use: the policy's when it sets one.
+const std::optional<std::string>& pin_hash_in_force(const Store& store);
 
 // Saves the Store's Data to its settings file; "save_failed" on any failure.
 std::optional<std::string_view> save_store(const Store& store);

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/policy/policy_file.hpp"
 #include "core/store/app_identity.hpp"
 #include "core/store/settings_file.hpp"
 #include "core/store/settings_path.hpp"
@@ -114,6 +115,13 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   LoadedSettings loaded = load_settings(shared_.store.path);
   if (loaded.unreadable) return *loaded.unreadable;
   shared_.store.data = std::move(loaded.data);
+  // The administrator's policy, read once; where it speaks it wins.
+  shared_.store.policy = policy::in_force(
+      policy::read_policy(hooks_.policy_file.value_or(policy::system_policy_file())));
+  if (const auto notice = policy::notice(shared_.store.policy)) {
+    std::cerr << config::kProductName << ": " << *notice << std::endl;
+  }
+  if (shared_.store.policy.kiosk) options_.kiosk = *shared_.store.policy.kiosk;
 
   // 2. The engine-free objects.
   gtk_host_ = std::make_unique<GtkWebHost>();

@@ -47,6 +47,8 @@ struct AppHooks {
   // Makes the content rule list from the saved sites in place of the
   // program's own, so a test can make the list and the allow rule disagree.
   ContentView::RulesFor rules_for;
+  // The system policy file in place of the one the build names.
+  std::optional<std::filesystem::path> policy_file;
   // How long a page may take to begin to arrive; kLoadTimeout when unset.
   std::optional<std::chrono::milliseconds> load_timeout;
 };

@@ -102,7 +102,7 @@ void ContentView::refresh_rules() {
   std::vector<Site> sites;
   {
     std::lock_guard hold(shared_.lock);
-    sites = shared_.store.data.sites;
+    sites = allowed_sites(shared_.store);
   }
   const std::string rules = rules_for_ ? rules_for_(sites) : content_rules_json(sites);
   GBytes* source = g_bytes_new(rules.data(), rules.size());

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "host/admin_tools.hpp"
 #include "host/config.hpp"
 #include "host/options.hpp"
 
@@ -25,6 +26,7 @@ int could_not_start(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto tool = brindle::host::run_admin_tool(argc, argv)) return *tool;
   const brindle::host::ParsedOptions options = brindle::host::parse_options(argc, argv);
   if (!options.start) return brindle::host::print_answer(options);
   std::error_code ec;

@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
   };
   // A rule list that refuses nothing, so that the allow rule and the engine
   // disagree and the program's last line of defence is seen at work.
+  if (const char* file = std::getenv("BRINDLE_E2E_POLICY_FILE")) hooks.policy_file = file;
   if (const char* wait = std::getenv("BRINDLE_E2E_LOAD_TIMEOUT_MS")) {
     hooks.load_timeout = std::chrono::milliseconds(std::atoi(wait));
   }

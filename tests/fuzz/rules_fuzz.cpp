@@ -1,9 +1,11 @@
 // libFuzzer target: the content rule list must let a document through
 // exactly when the allow rule allows it. Input: site addresses as a parent
 // would type them, one a line, then a NUL, then the address to judge
-// (without a NUL, no site is saved). Each site address becomes a saved
-// domain the way add_site makes one; the list, read by the std::regex model
-// of the engine's matcher, must agree with is_allowed on the address.
+// (without a NUL, no site is saved). A line that begins with "P" is a site of
+// the system policy instead, and a line "-" locks the local list. Each site
+// address becomes a domain the way add_site makes one; the list, made from
+// the policy's and the local sites together, read by the std::regex model of
+// the engine's matcher, must agree with the allow rule on either list.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,19 +39,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view typed_sites = split == std::string_view::npos ? "" : input.substr(0, split);
   const std::string_view address = split == std::string_view::npos ? input : input.substr(split + 1);
 
-  std::vector<brindle::Site> sites;
+  brindle::Store store;
   std::size_t start = 0;
-  while (start < typed_sites.size() && sites.size() < kMaxSites) {
+  while (start < typed_sites.size() &&
+         store.data.sites.size() + store.policy.sites.size() < kMaxSites) {
     std::size_t end = typed_sites.find('\n', start);
     if (end == std::string_view::npos) end = typed_sites.size();
-    const brindle::sites::Added made = brindle::sites::make_site("", typed_sites.substr(start, end - start));
+    std::string_view line = typed_sites.substr(start, end - start);
+    start = end + 1;
+    if (line == "-") {
+      store.policy.local_sites = false;
+      continue;
+    }
+    const bool policy = line.starts_with('P');
+    if (policy) line.remove_prefix(1);
+    const brindle::sites::Added made = brindle::sites::make_site("", line);
     if (made.site) {
       // Every domain add_site can save must get its exception.
-      if (!brindle::host::domain_filter(made.site->domain)) fail("no filter", sites, made.site->domain);
-      sites.push_back(*made.site);
+      if (!brindle::host::domain_filter(made.site->domain)) fail("no filter", {}, made.site->domain);
+      (policy ? store.policy.sites : store.data.sites).push_back(*made.site);
     }
-    start = end + 1;
   }
+  const std::vector<brindle::Site> sites = brindle::allowed_sites(store);
 
   const brindle::rules_model::RuleList list(brindle::host::content_rules_json(sites));
   for (const std::string& filter : list.filters()) {
@@ -62,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto again = brindle::url::parse(href);
   if (!again) return 0;  // the URL fuzz target's concern
   const bool engine = list.lets_through(href);
-  if (engine != brindle::rules_model::should_pass(*again, sites)) {
+  const bool allowed = brindle::rules_model::should_pass(*again, store.policy.sites) ||
+                       (store.policy.local_sites && brindle::rules_model::should_pass(*again, store.data.sites));
+  if (engine != allowed) {
     fail(engine ? "list lets through what the allow rule refuses" : "list refuses what the allow rule allows",
          sites, href);
   }

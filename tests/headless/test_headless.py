@@ -39,7 +39,7 @@ with tempfile.TemporaryDirectory() as folder:
     settings = os.path.join(folder, "brindle.json")
     d = Driver(folder)
     check("first state", d.call("get_state"),
-          {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5}})
+          {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5, "policy": None}})
     check("not json", "err" in d.raw("{nope"), True)
     check("content caller", d.call("set_first_pin", caller="content", pin="1234"),
           {"err": "not_allowed"})

@@ -83,6 +83,52 @@ TEST(RulesDifferential, ListLetsThroughExactlyWhatTheAllowRuleAllows) {
   EXPECT_GE(generated, 100'000);
 }
 
+// With a system policy, the list is made from the policy's sites and the
+// local ones together; it must let through what either allows, and nothing
+// of the local list once the policy locks it.
+TEST(RulesDifferential, PolicyAndLocalSitesTogetherLetThroughWhatEitherAllows) {
+  struct Lists {
+    std::vector<std::string> policy, local;
+    bool local_sites;
+  };
+  const std::vector<Lists> cases = {
+      {{"example.com"}, {"www.example.org", "127.0.0.1"}, true},
+      {{"example.com"}, {"www.example.org", "127.0.0.1"}, false},
+      {{"kids.example.com"}, {"example.com"}, true},  // one within the other
+      {{"example.com", "[::1]"}, {"example.com", "xn--bcher-kva.example"}, true},  // in both
+      {{}, {"a-b_c.example"}, false},
+      {{"xn--bcher-kva.example"}, {}, true},
+  };
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    const Lists& c = cases[index];
+    Store store;
+    store.policy.sites = sites_for(c.policy);
+    store.policy.local_sites = c.local_sites;
+    store.data.sites = sites_for(c.local);
+    const RuleList list(host::content_rules_json(allowed_sites(store)));
+    std::vector<std::string> both = c.policy;
+    both.insert(both.end(), c.local.begin(), c.local.end());
+    AddressGenerator generator(20260101u + static_cast<std::uint32_t>(index), both);
+    int passed = 0, wrong = 0;
+    for (int n = 0; n < kAddressesPerList / 4; ++n) {
+      const auto address = url::parse(generator.next());
+      if (!address) continue;
+      const auto again = url::parse(address->href());
+      ASSERT_TRUE(again);
+      const bool expected = should_pass(*again, store.policy.sites) ||
+                            (c.local_sites && should_pass(*again, store.data.sites));
+      const bool engine = list.lets_through(address->href());
+      passed += engine ? 1 : 0;
+      if (engine != expected && ++wrong <= 8) {
+        ADD_FAILURE() << (engine ? "let through: " : "refused: ") << address->href() << " policy "
+                      << describe(c.policy) << " local " << describe(c.local)
+                      << (c.local_sites ? "" : " (locked)");
+      }
+    }
+    if (!c.policy.empty() || (c.local_sites && !c.local.empty())) EXPECT_GT(passed, 0) << index;
+  }
+}
+
 // The model reads the patterns with std::regex; that only means what the
 // engine means while they stay within the engine's own syntax.
 TEST(RulesDifferential, PatternsStayWithinTheEngineSyntax) {

@@ -2,9 +2,9 @@
 // theme-choice.js). Every colour in the style sheet hangs off the root's
 // data-theme and data-skin.
 import { setWindowTheme } from './bridge.js';
-import { darkQuery, setRootAttributes, storeSkin, storeTheme, storedTheme } from './theme-choice.js';
+import { darkQuery, setRootAttributes, storeSkin, storeTheme, themeInForce } from './theme-choice.js';
 
-export { SKINS, currentSkin, effectiveTheme, storedTheme } from './theme-choice.js';
+export { SKINS, currentSkin, effectiveTheme, setDefaults, storedTheme } from './theme-choice.js';
 
 // The root's resolved background, the style sheet's --bg under the current
 // theme and skin, as #rrggbb; null before the style sheet applies.
@@ -17,7 +17,7 @@ export function pageBackground() {
 // The window frame follows the system exactly when the page does; the host
 // paints the window and both views in the page's background.
 function tellHost() {
-  setWindowTheme(storedTheme(), pageBackground()).catch(() => {});
+  setWindowTheme(themeInForce(), pageBackground()).catch(() => {});
 }
 
 export function applyAppearance() {

@@ -3,7 +3,7 @@
 // tells the host its look.
 import { api } from './bridge.js';
 import { chooseLanguage, tr } from './i18n.js';
-import { applyAppearance, followSystemScheme } from './appearance.js';
+import { applyAppearance, followSystemScheme, setDefaults } from './appearance.js';
 import { onBlockedEvent, onCloseRequested, onDialogClosedEvent, onDialogEvent, onPageEvent, onUnreachableEvent } from './app.js';
 import { keepSnapshot, setBanner, showScreen } from './screen-state.js';
 import { refuseDropsAndMenu } from './drops-and-menu.js';
@@ -35,6 +35,10 @@ async function start() {
   }
   await face;
   keepSnapshot(snapshot);
+  if (snapshot.policy) {
+    setDefaults(snapshot.policy);
+    applyAppearance();
+  }
   chooseLanguage(snapshot.language);
   document.title = tr('appName');
   api.onPage(onPageEvent);

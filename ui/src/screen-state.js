@@ -4,7 +4,7 @@
 import { api } from './bridge.js';
 
 export const state = {
-  snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false },
+  snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null },
   currentScreen: { name: 'home', params: {} },
   currentPage: null, // { url, host, loading } of the content view, or null
   updateBanner: null, // { version, status: 'ready' | 'installing' | 'failed' }, or null

@@ -28,6 +28,20 @@ function write(key, value) {
   }
 }
 
+// The administrator's defaults from the system policy; the parent's own
+// choices come first.
+const defaults = { theme: null, skin: null };
+
+export function setDefaults({ theme = null, skin = null } = {}) {
+  defaults.theme = theme === 'light' || theme === 'dark' ? theme : null;
+  defaults.skin = SKINS.some((s) => s.key === skin) ? skin : null;
+}
+
+// The theme the window follows: chosen, else the policy's, else the system.
+export function themeInForce() {
+  return storedTheme() ?? defaults.theme;
+}
+
 export function storedTheme() {
   const value = read(THEME_KEY);
   return value === 'light' || value === 'dark' ? value : null;
@@ -54,12 +68,12 @@ function systemIsDark() {
 }
 
 export function effectiveTheme() {
-  return storedTheme() ?? (systemIsDark() ? 'dark' : 'light');
+  return themeInForce() ?? (systemIsDark() ? 'dark' : 'light');
 }
 
 export function currentSkin() {
   const value = read(SKIN_KEY);
-  return SKINS.some((skin) => skin.key === value) ? value : 'sandpiper';
+  return SKINS.some((skin) => skin.key === value) ? value : (defaults.skin ?? 'sandpiper');
 }
 
 export function setRootAttributes() {

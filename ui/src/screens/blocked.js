@@ -15,6 +15,9 @@ import { toolbar } from './toolbar.js';
 // people read it.
 export function blockedScreen({ host = '', url = '', shown = '', asked = false } = {}) {
   const canGoBack = Boolean(state.currentPage?.host);
+  // A list the administrator locked takes no sites from here: there is
+  // nothing to ask a parent for.
+  const locked = state.snapshot.policy?.localSites === false;
   // Once added, Done sends the child on to this page (see leaveManage).
   const addThisSite = () => {
     const here = state.currentScreen;
@@ -47,7 +50,7 @@ export function blockedScreen({ host = '', url = '', shown = '', asked = false }
   }
   const asking = asked
     ? el('p', { class: 'asked', role: 'status' }, el('span', { class: 'dot', 'aria-hidden': 'true' }), tr('askedText'))
-    : url && el('button', { class: 'secondary ask', onclick: ask }, tr('askParent'));
+    : url && !locked && el('button', { class: 'secondary ask', onclick: ask }, tr('askParent'));
   // The keyboard starts on the way back.
   focusSoon(back || home);
   return el(
@@ -61,7 +64,9 @@ export function blockedScreen({ host = '', url = '', shown = '', asked = false }
         { iconName: 'quiet', title: tr('blockedTitle'), host: shown || host, text: tr('blockedText') },
         asking,
         el('div', { class: 'row' }, back, home),
-        el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
+        locked
+          ? el('p', { class: 'muted policy-note' }, tr('blockedListLocked'))
+          : el('button', { class: 'link', onclick: addThisSite }, tr('blockedAdd')),
       ),
     ),
   );

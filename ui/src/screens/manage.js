@@ -6,6 +6,7 @@ import { api } from '../bridge.js';
 import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
+import { icon } from '../icons.js';
 import { focusSoon, keepSnapshot, leaveManage, showScreen, state } from '../screen-state.js';
 import { requestCountShown, showRequestCount } from '../request-count.js';
 import { blanks, brandFooter, breakableDomain, hostText, messageLines, textWithHost, textWithName } from './parts.js';
@@ -39,6 +40,15 @@ function confirmRemoval(site, button, screen) {
   });
 }
 
+// What the computer's administrator set (null without a policy file).
+const policy = () => state.snapshot.policy ?? null;
+const setByPolicy = (site) => policy()?.sites?.includes(site.domain) === true;
+
+// A site of the policy: a lock and who set it, in place of Remove.
+function lockedMark() {
+  return el('span', { class: 'muted small policy-lock' }, icon('lock'), tr('policySite'));
+}
+
 // One row per site in the parent's list, from a blank row of its colour.
 function rowMaker(remove) {
   const blankRow = blanks((colour) =>
@@ -57,6 +67,10 @@ function rowMaker(remove) {
     text.firstChild.textContent = site.name;
     text.lastChild.textContent = breakableDomain(site.shown || site.domain);
     if (site.coded === true) text.append(codedNote());
+    if (setByPolicy(site)) {
+      button.replaceWith(lockedMark());
+      return row;
+    }
     button.setAttribute('aria-label', tr('removeSite', { name: site.name }));
     button.addEventListener('click', () => remove(site, button));
     return row;
@@ -109,22 +123,19 @@ function sitesCard({ pin, address, messages, message, screen }) {
   const list =
     sites.length > 0 ? el('ul', { class: 'site-list' }, sites.map(rowMaker(remove))) : el('p', { class: 'muted' }, tr('noSitesManage'));
 
-  const card = el(
-    'section',
-    { class: 'card' },
-    el('p', {}, tr('manageText')),
-    el(
-      'form',
-      { class: 'add-form', novalidate: true, onsubmit: add },
-      el('div', { class: 'field grow' }, el('label', { for: 'addr' }, tr('siteAddress')), addressField),
-      el('div', { class: 'field' }, el('label', { for: 'name' }, tr('siteName')), nameField),
-      el('button', { class: 'primary', type: 'submit' }, tr('addSite')),
-    ),
-    addError,
-    status,
-    list,
-  );
-  return { card, control: address ? nameField : addressField };
+  // A locked list takes no additions here; the parent is told why.
+  const locked = policy()?.localSites === false;
+  const form = locked
+    ? el('p', { class: 'muted policy-note', role: 'note' }, icon('lock'), tr('listLocked'))
+    : el(
+        'form',
+        { class: 'add-form', novalidate: true, onsubmit: add },
+        el('div', { class: 'field grow' }, el('label', { for: 'addr' }, tr('siteAddress')), addressField),
+        el('div', { class: 'field' }, el('label', { for: 'name' }, tr('siteName')), nameField),
+        el('button', { class: 'primary', type: 'submit' }, tr('addSite')),
+      );
+  const card = el('section', { class: 'card' }, el('p', {}, tr('manageText')), form, addError, status, list);
+  return { card, control: locked ? null : address ? nameField : addressField };
 }
 
 // "today", "yesterday" or a date, in the page's language.
@@ -229,6 +240,11 @@ function pinCard({ pin, messages, message }) {
     } catch (failure) {
       await messages.showFailure(error, failure);
     }
+  }
+  // A PIN the administrator set is changed only there.
+  if (policy()?.pin === true) {
+    const note = el('p', { class: 'muted policy-note', role: 'note' }, icon('lock'), tr('pinByPolicy'));
+    return { card: el('section', { class: 'card' }, el('h2', {}, tr('changePinTitle')), note), control: note };
   }
   const card = el(
     'section',
@@ -339,6 +355,15 @@ function skinCard({ pin }) {
   return { card, control: swatches[SKINS.findIndex((skin) => skin.key === current)] ?? swatches[0] };
 }
 
+// A policy file that is there but not used, so that whoever set it up sees
+// why on the screen they will look at.
+function policyProblem() {
+  const { ignored = null, invalid = null } = policy() ?? {};
+  if (ignored) return el('p', { class: 'card policy-problem', role: 'status' }, tr('policyIgnored', { reason: ignored }));
+  if (invalid) return el('p', { class: 'card policy-problem', role: 'status' }, tr('policyInvalid', { reason: invalid }));
+  return null;
+}
+
 // `message` is a status text (a string, or text and name parts); it shows in
 // the card the change came from. `keep` names that card ("pin", "language",
 // "theme", "skin"): after the redraw it is scrolled into view and its control
@@ -351,29 +376,33 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
   const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
+  // append would show a left-out part (null) as the text "null".
+  const shown = (...parts) => parts.filter((part) => part !== null && part !== undefined && part !== false);
   screen.append(
-    el(
-      'header',
-      { class: 'top' },
-      el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('manageTitle'))),
-      el('button', { class: 'primary', onclick: leaveManage }, tr('done')),
+    ...shown(
+      el(
+        'header',
+        { class: 'top' },
+        el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('manageTitle'))),
+        el('button', { class: 'primary', onclick: leaveManage }, tr('done')),
+      ),
+      policyProblem(),
+      requests,
+      sites.card,
+      pinPart.card,
+      cards.language.card,
+      cards.theme.card,
+      cards.skin.card,
+      el('p', { class: 'muted limit' }, tr('honestLimit')),
+      // Kiosk mode on a desktop: its keys and menus reach past the window.
+      state.snapshot.kioskOnDesktop === true && el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop')),
+      // The parent is here already: the PIN this screen holds opens the page.
+      brandFooter(() => api.openSandpiper(pin).catch(() => {})),
     ),
-    requests,
-    sites.card,
-    pinPart.card,
-    cards.language.card,
-    cards.theme.card,
-    cards.skin.card,
-    el('p', { class: 'muted limit' }, tr('honestLimit')),
-    // Kiosk mode on a desktop: its keys and menus reach past the window.
-    // (append would write a null out as the text "null")
-    ...(state.snapshot.kioskOnDesktop === true ? [el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop'))] : []),
-    // The parent is here already: the PIN this screen holds opens the page.
-    brandFooter(() => api.openSandpiper(pin).catch(() => {})),
   );
   const kept = cards[keep];
   if (kept) keepInView(kept);
-  else if (keep !== 'requests') focusSoon(sites.control);
+  else if (keep !== 'requests' && sites.control) focusSoon(sites.control);
   return screen;
 }
 

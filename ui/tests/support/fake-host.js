@@ -3,7 +3,7 @@
 // Runs inside the page: no imports, no closures over test code.
 export function installFakeHost(config) {
   const host = {
-    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, ...(config.state ?? {}) },
+    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, ...(config.state ?? {}) },
     // The child's requests, oldest first, as the host keeps them.
     requests: structuredClone(config.requests ?? []),
     now: config.now ?? Math.floor(Date.now() / 1000), // seconds, for the times of requests

@@ -1,0 +1,378 @@
+#include "core/policy/policy_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
+
+#include "core/commands/command_layer.hpp"
+#include "core/pin/pin_lock.hpp"
+#include "core/sites/site_rules.hpp"
+#include "core/text/utf8.hpp"
+
+#ifndef BRINDLE_POLICY_DIR
+#define BRINDLE_POLICY_DIR "/etc/brindle"
+#endif
+
+namespace brindle::policy {
+
+namespace {
+
+using nlohmann::json;
+
+// The choices the interface page offers.
+constexpr std::array<std::string_view, 3> kThemes = {"system", "light", "dark"};
+constexpr std::array<std::string_view, 3> kColours = {"sandpiper", "ocean", "sunrise"};
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string line_and_column(std::string_view text, std::size_t byte) {
+  byte = std::min(byte, text.size());
+  const std::string_view before = text.substr(0, byte);
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t start = before.rfind('\n');
+  const std::size_t column = start == std::string_view::npos ? byte + 1 : byte - start;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What a site error code means to someone writing the file by hand.
+std::string site_fault(std::string_view code) {
+  if (code == "address_empty") return "is empty";
+  if (code == "address_not_web") return "is not an http or https address";
+  if (code == "address_too_broad") return "names no single site (a domain needs a dot)";
+  return "is not an address Brindle can open";
+}
+
+class Reader {
+ public:
+  explicit Reader(Parsed& out) : out_(out) {}
+
+  void top(const json& value) {
+    if (!value.is_object()) return error("the file", "must be a JSON object {...}");
+    for (const auto& [key, member] : value.items()) {
+      if (key == "sites") {
+        sites(member);
+      } else if (key == "local_sites") {
+        flag(key, member, out_.policy.local_sites);
+      } else if (key == "pin_hash") {
+        pin_hash(member);
+      } else if (key == "language") {
+        language(member);
+      } else if (key == "theme") {
+        choice(key, member, kThemes, out_.policy.theme);
+      } else if (key == "colours") {
+        choice(key, member, kColours, out_.policy.skin);
+      } else if (key == "kiosk") {
+        bool on = false;
+        if (flag(key, member, on)) out_.policy.kiosk = on;
+      } else {
+        out_.warnings.push_back(in_quotes(key) + ": unknown key, skipped");
+      }
+    }
+  }
+
+ private:
+  void error(const std::string& where, const std::string& what) {
+    out_.errors.push_back(where + ": " + what);
+  }
+
+  bool flag(const std::string& key, const json& value, bool& into) {
+    if (!value.is_boolean()) {
+      error(key, "must be true or false");
+      return false;
+    }
+    into = value.get<bool>();
+    return true;
+  }
+
+  template <std::size_t N>
+  void choice(const std::string& key, const json& value,
+              const std::array<std::string_view, N>& allowed, std::optional<std::string>& into) {
+    const std::string* text = value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
+    if (text == nullptr || std::find(allowed.begin(), allowed.end(), *text) == allowed.end()) {
+      std::string list;
+      for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + in_quotes(a);
+      return error(key, "must be one of " + list);
+    }
+    into = *text;
+  }
+
+  void language(const json& value) {
+    const bool shaped =
+        value.is_string() && !value.get_ref<const std::string&>().empty() &&
+        value.get_ref<const std::string&>().size() <= kMaxLanguageBytes &&
+        std::all_of(value.get_ref<const std::string&>().begin(),
+                    value.get_ref<const std::string&>().end(), [](char c) {
+                      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+                    });
+    if (!shaped) return error("language", "must be a language code such as \"fr\" or \"pt-BR\"");
+    out_.policy.language = value.get<std::string>();
+  }
+
+  void pin_hash(const json& value) {
+    if (!value.is_string()) return error("pin_hash", "must be a text made by brindle --hash-pin");
+    const auto& phc = value.get_ref<const std::string&>();
+    if (!phc.starts_with("$argon2id$")) {
+      return error("pin_hash", "must be an Argon2id hash made by brindle --hash-pin");
+    }
+    // $argon2id$v=19$m=..,t=..,p=..$salt$hash: the salt and hash in the
+    // unpadded Base64 the format uses.
+    std::vector<std::string_view> parts;
+    std::string_view rest(phc);
+    rest.remove_prefix(1);
+    for (std::size_t cut; (cut = rest.find('$')) != std::string_view::npos;) {
+      parts.push_back(rest.substr(0, cut));
+      rest.remove_prefix(cut + 1);
+    }
+    parts.push_back(rest);
+    const auto base64 = [](std::string_view s) {
+      return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/';
+      });
+    };
+    if (parts.size() != 5 || parts[1] != "v=19" || !base64(parts[3]) || !base64(parts[4])) {
+      return error("pin_hash", "is not a complete Argon2id hash; make one with brindle --hash-pin");
+    }
+    if (!pin::within_caps(phc)) {
+      return error("pin_hash", "costs more than Brindle checks (at most " +
+                                   std::to_string(pin::kMaxMemoryKiB) + " KiB, " +
+                                   std::to_string(pin::kMaxPasses) + " passes, " +
+                                   std::to_string(pin::kMaxLanes) + " lanes)");
+    }
+    out_.policy.pin_hash = phc;
+  }
+
+  void sites(const json& value) {
+    if (!value.is_array()) return error("sites", "must be a list [...] of sites");
+    if (value.size() > sites::kMaxSites) {
+      return error("sites", "has " + std::to_string(value.size()) + " sites; at most " +
+                                std::to_string(sites::kMaxSites) + " are allowed");
+    }
+    std::set<std::string> domains;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      const std::string where = "sites[" + std::to_string(i) + "]";
+      if (auto made = site(where, value[i])) {
+        if (!domains.insert(made->domain).second) {
+          error(where, "the domain " + made->domain + " is listed twice");
+          continue;
+        }
+        out_.policy.sites.push_back(std::move(*made));
+      }
+    }
+  }
+
+  // The settings file's site form, {"name", "url", "domain"}; only "url" is
+  // required here, and the site is made from it as a parent's typing would be,
+  // so that its domain is in the one form every check compares.
+  std::optional<Site> site(const std::string& where, const json& value) {
+    if (!value.is_object()) {
+      error(where, "must be an object {\"name\": ..., \"url\": ...}");
+      return std::nullopt;
+    }
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+      const auto it = value.find(key);
+      if (it == value.end()) return std::string();
+      if (!it->is_string()) {
+        error(where + "." + key, "must be a text");
+        return std::nullopt;
+      }
+      return it->get<std::string>();
+    };
+    for (const auto& [key, member] : value.items()) {
+      if (key != "name" && key != "url" && key != "domain") {
+        out_.warnings.push_back(where + "." + in_quotes(key) + ": unknown key, skipped");
+      }
+    }
+    const auto name = text("name"), url = text("url"), domain = text("domain");
+    if (!name || !url || !domain) return std::nullopt;
+    if (!value.contains("url")) {
+      error(where, "has no \"url\"");
+      return std::nullopt;
+    }
+    sites::Added made = sites::make_site(*name, *url);
+    if (!made.site) {
+      error(where + ".url", in_quotes(*url) + " " + site_fault(made.error));
+      return std::nullopt;
+    }
+    if (!domain->empty() && *domain != made.site->domain) {
+      error(where + ".domain", in_quotes(*domain) + " is not the domain of its url (that is " +
+                                   in_quotes(made.site->domain) + ")");
+      return std::nullopt;
+    }
+    return std::move(made.site);
+  }
+
+  Parsed& out_;
+};
+
+// Finds keys given twice in one object, which a JSON reader would otherwise
+// settle silently by keeping one of them.
+struct TwiceFinder {
+  std::vector<std::set<std::string>> open;
+  std::vector<std::string> twice;
+
+  bool operator()(int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: open.emplace_back(); break;
+      case json::parse_event_t::object_end: open.pop_back(); break;
+      case json::parse_event_t::key:
+        if (!open.back().insert(parsed.get<std::string>()).second) {
+          twice.push_back(parsed.get<std::string>());
+        }
+        break;
+      default: break;
+    }
+    return true;
+  }
+};
+
+Loaded ignored(std::string reason) {
+  Loaded loaded;
+  loaded.state = State::ignored;
+  loaded.reason = std::move(reason);
+  return loaded;
+}
+
+// Root-owned and writable by root only: who else could write it could set
+// the children's sites and the parent PIN on every account.
+std::optional<std::string> untrusted(const struct stat& st, const std::string& what) {
+  if (st.st_uid != 0) return what + " is not owned by root";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return what + " can be written by users other than root";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path system_policy_file() {
+  return std::filesystem::path(BRINDLE_POLICY_DIR) / kFileName;
+}
+
+Parsed parse_policy(std::string_view text) {
+  Parsed out;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    out.errors.push_back("line 1, column 1: the file begins with a byte-order mark; save it as UTF-8 without one");
+    return out;
+  }
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    out.errors.push_back(line_and_column(text, nul) + ": a NUL byte");
+    return out;
+  }
+  if (!utf8::is_valid(text)) {
+    out.errors.push_back("the file is not UTF-8 text");
+    return out;
+  }
+  TwiceFinder finder;
+  json value;
+  try {
+    value = json::parse(text, std::ref(finder), /*allow_exceptions=*/true, /*ignore_comments=*/false);
+  } catch (const json::parse_error& e) {
+    // The reader's message ends with what it expected; the position is ours.
+    std::string what = e.what();
+    if (const std::size_t at = what.find("; "); at != std::string::npos) what = what.substr(at + 2);
+    out.errors.push_back(line_and_column(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON (" +
+                         what + ")");
+    return out;
+  } catch (const json::exception&) {
+    // A number beyond what a double holds, such as 1e1117.
+    out.errors.push_back("a number is too large");
+    return out;
+  }
+  for (const std::string& key : finder.twice) {
+    out.errors.push_back(in_quotes(key) + ": given twice in one object");
+  }
+  Reader(out).top(value);
+  return out;
+}
+
+Loaded read_policy(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  const auto failed = [](const std::filesystem::path& what, int err) {
+    // A link to a folder, opened as a folder without following, says ENOTDIR.
+    struct stat st {};
+    if ((err == ELOOP || err == ENOTDIR) && ::lstat(what.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      return ignored(what.string() + " is a link");
+    }
+    if (err == ENOTDIR) return ignored(what.string() + " is not a folder");
+    return ignored(what.string() + " cannot be read (" + std::generic_category().message(err) + ")");
+  };
+  // The folder and the file are opened without following a link and judged
+  // by what was opened, so nothing can be swapped in between.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return errno == ENOENT ? Loaded{} : failed(folder, errno);
+  const struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } dir_closer{dir};
+  const int fd = ::openat(dir, file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Loaded{} : failed(file, errno);
+  const Closer file_closer{fd};
+  struct stat st {};
+  if (::fstat(dir, &st) != 0) return failed(folder, errno);
+  if (auto why = untrusted(st, "the folder " + folder.string())) return ignored(*why);
+  if (::fstat(fd, &st) != 0) return failed(file, errno);
+  if (!S_ISREG(st.st_mode)) return ignored(file.string() + " is not a regular file");
+  if (auto why = untrusted(st, file.string())) return ignored(*why);
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxPolicyBytes) {
+    Loaded loaded;
+    loaded.state = State::invalid;
+    loaded.parsed.errors.push_back("the file is larger than " + std::to_string(kMaxPolicyBytes) + " bytes");
+    return loaded;
+  }
+  std::string text;
+  char buffer[64 * 1024];
+  while (text.size() <= kMaxPolicyBytes) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(file, errno);
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  Loaded loaded;
+  if (text.size() > kMaxPolicyBytes) {
+    loaded.state = State::invalid;
+    loaded.parsed.errors.push_back("the file is larger than " + std::to_string(kMaxPolicyBytes) + " bytes");
+    return loaded;
+  }
+  loaded.parsed = parse_policy(text);
+  loaded.state = loaded.parsed.errors.empty() ? State::applied : State::invalid;
+  return loaded;
+}
+
+Policy in_force(const Loaded& loaded) {
+  switch (loaded.state) {
+    case State::absent: return {};
+    case State::applied: return loaded.parsed.policy;
+    case State::ignored: {
+      Policy none;
+      none.ignored = loaded.reason;
+      return none;
+    }
+    case State::invalid: {
+      Policy none;
+      std::string all;
+      for (const std::string& e : loaded.parsed.errors) all += (all.empty() ? "" : "; ") + e;
+      none.invalid = all;
+      return none;
+    }
+  }
+  return {};
+}
+
+std::optional<std::string> notice(const Policy& policy) {
+  if (policy.ignored) return "The system policy was ignored: " + *policy.ignored;
+  if (policy.invalid) return "The system policy is not valid and was not used: " + *policy.invalid;
+  return std::nullopt;
+}
+
+}  // namespace brindle::policy

@@ -1,0 +1,372 @@
+#include "core/policy/policy_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/commands/command_layer.hpp"
+#include "core/errors/error_codes.hpp"
+#include "core/sites/site_rules.hpp"
+#include "tests/core/fake_clock.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace brindle::policy {
+namespace {
+
+// A cheap hash of "2468" in the policy's form (m=8 KiB keeps tests quick).
+std::string cheap_hash(std::string_view params = "m=8,t=1,p=1") {
+  return "$argon2id$v=19$" + std::string(params) +
+         "$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g";
+}
+
+std::string many_sites(int count) {
+  std::string out = R"({"sites": [)";
+  for (int i = 0; i < count; ++i) {
+    out += (i ? "," : "") + std::string(R"({"url": "https://s)") + std::to_string(i) + R"(.example/"})";
+  }
+  return out + "]}";
+}
+
+struct TextCase {
+  const char* what;
+  std::string text;
+  std::string error;    // a part of the only error, or empty for a valid policy
+  std::string warning;  // a part of the only warning, if any
+};
+
+TEST(PolicyText, EachKeyAloneWrongTypesAndFaultsAreToldWithTheirPlace) {
+  const std::vector<TextCase> cases = {
+      {"empty object", "{}", "", ""},
+      {"sites alone", R"({"sites": [{"name": "Kids", "url": "kids.example.org"}]})", "", ""},
+      {"site in the settings file's form",
+       R"({"sites": [{"name": "K", "url": "https://kids.example.org/", "domain": "kids.example.org"}]})", "", ""},
+      {"local_sites alone", R"({"local_sites": false})", "", ""},
+      {"pin_hash alone", R"({"pin_hash": ")" + cheap_hash() + "\"}", "", ""},
+      {"language alone", R"({"language": "pt-BR"})", "", ""},
+      {"theme alone", R"({"theme": "dark"})", "", ""},
+      {"colours alone", R"({"colours": "ocean"})", "", ""},
+      {"kiosk alone", R"({"kiosk": true})", "", ""},
+      {"unknown key", R"({"allowance": 30})", "", "\"allowance\": unknown key"},
+      {"unknown site key", R"({"sites": [{"url": "a.example", "icon": 1}]})", "", "sites[0].\"icon\""},
+      {"not JSON", "{\n  \"sites\": [,]\n}", "line 2, column", ""},
+      {"trailing text", "{} x", "line 1, column", ""},
+      {"a number too large", R"({"kiosk": 1e1117})", "a number is too large", ""},
+      {"byte-order mark", "\xEF\xBB\xBF{}", "byte-order mark", ""},
+      {"NUL byte", std::string("{}\0", 3), "NUL byte", ""},
+      {"not UTF-8", "{\"language\": \"\xFF\"}", "not UTF-8", ""},
+      {"array at the top", "[]", "must be a JSON object", ""},
+      {"sites not a list", R"({"sites": {}})", "sites: must be a list", ""},
+      {"site not an object", R"({"sites": ["a.example"]})", "sites[0]: must be an object", ""},
+      {"site without url", R"({"sites": [{"name": "A"}]})", "sites[0]: has no \"url\"", ""},
+      {"url not a text", R"({"sites": [{"url": 5}]})", "sites[0].url: must be a text", ""},
+      {"url not web", R"({"sites": [{"url": "ftp://a.example"}]})", "not an http or https", ""},
+      {"url too broad", R"({"sites": [{"url": "localhost"}]})", "names no single site", ""},
+      {"domain not the url's", R"({"sites": [{"url": "a.example", "domain": "b.example"}]})",
+       "sites[0].domain", ""},
+      {"domain not normalised", R"({"sites": [{"url": "A.Example", "domain": "A.Example"}]})",
+       "is not the domain of its url (that is \"a.example\")", ""},
+      {"duplicate domains", R"({"sites": [{"url": "https://a.example/x"}, {"url": "http://A.EXAMPLE"}]})",
+       "sites[1]: the domain a.example is listed twice", ""},
+      {"huge list", many_sites(201), "has 201 sites; at most 200", ""},
+      {"key twice", R"({"kiosk": true, "kiosk": false})", "\"kiosk\": given twice", ""},
+      {"local_sites a text", R"({"local_sites": "no"})", "local_sites: must be true or false", ""},
+      {"kiosk a number", R"({"kiosk": 1})", "kiosk: must be true or false", ""},
+      {"pin_hash null", R"({"pin_hash": null})", "pin_hash: must be a text", ""},
+      {"pin_hash not Argon2id", R"({"pin_hash": "$argon2i$v=19$m=8,t=1,p=1$c2FsdA$aGFzaA"})", "Argon2id", ""},
+      {"pin_hash cut short", R"({"pin_hash": "$argon2id$v=19$m=8,t=1,p=1$c2FsdA"})", "not a complete", ""},
+      {"pin_hash too costly", R"({"pin_hash": ")" + cheap_hash("m=1048576,t=1,p=1") + "\"}", "costs more", ""},
+      {"pin_hash too many passes", R"({"pin_hash": ")" + cheap_hash("m=8,t=100,p=1") + "\"}", "costs more", ""},
+      {"language empty", R"({"language": ""})", "language: must be a language code", ""},
+      {"language too long", R"({"language": "abcdefghijklmnopq"})", "language:", ""},
+      {"language with markup", R"({"language": "<b>"})", "language:", ""},
+      {"theme unknown", R"({"theme": "pink"})", "theme: must be one of", ""},
+      {"colours unknown", R"({"colours": "#fff"})", "colours: must be one of", ""},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Parsed parsed = parse_policy(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front();
+    } else {
+      ASSERT_EQ(parsed.errors.size(), 1u);
+      EXPECT_NE(parsed.errors.front().find(c.error), std::string::npos) << parsed.errors.front();
+    }
+    if (c.warning.empty()) {
+      EXPECT_TRUE(parsed.warnings.empty());
+    } else {
+      ASSERT_EQ(parsed.warnings.size(), 1u);
+      EXPECT_NE(parsed.warnings.front().find(c.warning), std::string::npos) << parsed.warnings.front();
+    }
+  }
+}
+
+TEST(PolicyText, AFullPolicyGivesEveryValueAndEachFaultIsCounted) {
+  const Parsed parsed = parse_policy(R"({
+    "sites": [{"name": "Kids", "url": "https://Kids.Example.org/start"}, {"url": "xn--bcher-kva.example"}],
+    "local_sites": false, "pin_hash": ")" + cheap_hash() + R"(",
+    "language": "fr", "theme": "light", "colours": "sunrise", "kiosk": false})");
+  ASSERT_TRUE(parsed.errors.empty());
+  const Policy& p = parsed.policy;
+  ASSERT_EQ(p.sites.size(), 2u);
+  EXPECT_EQ(p.sites[0], (Site{"Kids", "https://kids.example.org/start", "kids.example.org"}));
+  EXPECT_EQ(p.sites[1].name, "Bücher");  // derived as for a parent's typing
+  EXPECT_FALSE(p.local_sites);
+  EXPECT_EQ(p.pin_hash, cheap_hash());
+  EXPECT_EQ(p.language, "fr");
+  EXPECT_EQ(p.theme, "light");
+  EXPECT_EQ(p.skin, "sunrise");
+  EXPECT_EQ(p.kiosk, false);
+
+  // Every fault is listed, not only the first.
+  const Parsed bad = parse_policy(R"({"sites": [{"url": 1}, {"url": "ftp://x.example"}], "kiosk": "yes"})");
+  EXPECT_EQ(bad.errors.size(), 3u);
+}
+
+// The policy's list and the local one together, as every allow decision and
+// the manage screen see them.
+TEST(PolicyStore, AllowedSitesAreThePolicysThenLocalOnesUnlessLocked) {
+  Store store;
+  store.data.sites = {{"Local", "https://local.example/", "local.example"},
+                      {"Dup", "https://both.example/mine", "both.example"}};
+  store.policy.sites = {{"Both", "https://both.example/", "both.example"},
+                        {"School", "https://school.example/", "school.example"}};
+  const auto domains = [&] {
+    std::vector<std::string> out;
+    for (const Site& s : allowed_sites(store)) out.push_back(s.domain);
+    return out;
+  };
+  EXPECT_EQ(domains(), (std::vector<std::string>{"both.example", "school.example", "local.example"}));
+  EXPECT_EQ(allowed_sites(store)[0].name, "Both");  // the policy's copy wins
+  store.policy.local_sites = false;
+  EXPECT_EQ(domains(), (std::vector<std::string>{"both.example", "school.example"}));
+  EXPECT_EQ(store.data.sites.size(), 2u);  // hidden, never dropped from the file
+}
+
+// --- trust ---------------------------------------------------------------
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+constexpr const char* kGood = R"({"sites": [{"url": "school.example"}]})";
+
+struct TrustCase {
+  const char* what;
+  // Changes a good folder and file into the case.
+  std::function<void(const std::filesystem::path& folder, const std::filesystem::path& file)> make;
+  State state;
+  const char* reason;  // a part of the reason when ignored
+};
+
+TEST(PolicyTrust, OnlyARootOwnedRegularFileInARootOwnedFolderWritableByRootIsUsed) {
+  if (!running_as_root()) GTEST_SKIP() << "the trust checks need real chown: run as root (CI does)";
+  namespace fs = std::filesystem;
+  const std::vector<TrustCase> cases = {
+      {"good", [](auto&, auto&) {}, State::applied, ""},
+      {"missing file", [](auto&, auto& file) { fs::remove(file); }, State::absent, ""},
+      {"missing folder", [](auto& folder, auto&) { fs::remove_all(folder); }, State::absent, ""},
+      {"file is a link",
+       [](auto& folder, auto& file) {
+         fs::rename(file, folder / "real.json");
+         fs::create_symlink(folder / "real.json", file);
+       },
+       State::ignored, "is a link"},
+      {"folder is a link",
+       [](auto& folder, auto&) {
+         fs::rename(folder, folder.string() + "-real");
+         fs::create_directory_symlink(folder.string() + "-real", folder);
+       },
+       State::ignored, "is a link"},
+      {"file of another owner", [](auto&, auto& file) { ASSERT_EQ(::chown(file.c_str(), 65534, 0), 0); },
+       State::ignored, "is not owned by root"},
+      {"folder of another owner", [](auto& folder, auto&) { ASSERT_EQ(::chown(folder.c_str(), 65534, 0), 0); },
+       State::ignored, "folder"},
+      {"group-writable file", [](auto&, auto& file) { ::chmod(file.c_str(), 0664); }, State::ignored,
+       "can be written by users other than root"},
+      {"world-writable file", [](auto&, auto& file) { ::chmod(file.c_str(), 0646); }, State::ignored,
+       "can be written"},
+      {"group-writable folder", [](auto& folder, auto&) { ::chmod(folder.c_str(), 0775); }, State::ignored,
+       "the folder"},
+      {"world-writable folder", [](auto& folder, auto&) { ::chmod(folder.c_str(), 01777); }, State::ignored,
+       "the folder"},
+      {"a folder in the file's place",
+       [](auto&, auto& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       State::ignored, "not a regular file"},
+      {"a pipe in the file's place",
+       [](auto&, auto& file) {
+         fs::remove(file);
+         ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+       },
+       State::ignored, "not a regular file"},
+      {"trusted but not valid",
+       [](auto&, auto& file) { testing::write_file(file, R"({"kiosk": 1})"); }, State::invalid, ""},
+      {"too large",
+       [](auto&, auto& file) { testing::write_file(file, std::string(kMaxPolicyBytes + 1, ' ')); },
+       State::invalid, ""},
+  };
+  for (const TrustCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir temp;
+    const fs::path folder = temp.path() / "brindle";
+    const fs::path file = folder / kFileName;
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0755);
+    testing::write_file(file, kGood);
+    ::chmod(file.c_str(), 0644);
+    c.make(folder, file);
+    const Loaded loaded = read_policy(file);
+    EXPECT_EQ(loaded.state, c.state) << loaded.reason;
+    EXPECT_NE(loaded.reason.find(c.reason), std::string::npos) << loaded.reason;
+    const Policy used = in_force(loaded);
+    // Nothing of a file that is not applied is used; each says why.
+    if (c.state == State::applied) {
+      EXPECT_EQ(used.sites.size(), 1u);
+      EXPECT_FALSE(notice(used));
+    } else {
+      EXPECT_TRUE(used.sites.empty());
+      EXPECT_TRUE(used.local_sites);
+      EXPECT_FALSE(used.pin_hash);
+      EXPECT_EQ(notice(used).has_value(), c.state != State::absent);
+    }
+  }
+}
+
+// Root reads anything, so an unreadable file is read by another user, as a
+// child's account would read it.
+TEST(PolicyTrust, AFileTheUserCannotReadIsIgnoredAndSaysSo) {
+  if (!running_as_root()) GTEST_SKIP() << "needs root to read as another user";
+  testing::TempDir temp;
+  ::chmod(temp.path().c_str(), 0755);
+  const std::filesystem::path folder = temp.path() / "brindle";
+  std::filesystem::create_directory(folder);
+  ::chmod(folder.c_str(), 0755);
+  const std::filesystem::path file = folder / kFileName;
+  testing::write_file(file, kGood);
+  ::chmod(file.c_str(), 0600);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const Loaded loaded = read_policy(file);
+    const std::string answer = std::to_string(static_cast<int>(loaded.state)) + " " + loaded.reason;
+    (void)!::write(pipe_fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(answer.substr(0, 1), std::to_string(static_cast<int>(State::ignored)));
+  EXPECT_NE(answer.find("cannot be read (Permission denied)"), std::string::npos) << answer;
+}
+
+// --- commands ------------------------------------------------------------
+
+class PolicyCommands : public ::testing::Test {
+ protected:
+  PolicyCommands() {
+    shared.store.path = folder.path() / "brindle.json";
+    shared.store.data.sites = {{"Local", "https://local.example/", "local.example"}};
+    shared.store.policy.sites = {{"School", "https://school.example/", "school.example"}};
+  }
+  Answer call(std::string_view name, const Json& args = Json::object()) {
+    Answer out{false, "no reply"};
+    layer.invoke(name, args, "ui", [&](Answer a) { out = std::move(a); });
+    return out;
+  }
+  std::vector<std::string> snapshot_domains() {
+    std::vector<std::string> out;
+    const Json snapshot = layer.state_snapshot();
+    for (const Json& site : snapshot["sites"]) out.push_back(site["domain"]);
+    return out;
+  }
+
+  testing::TempDir folder;
+  testing::FakeClock clock;
+  SharedStore shared;
+  CommandLayer layer{shared, CommandLayer::Services{}, clock.clock()};
+};
+
+TEST_F(PolicyCommands, PolicySitesAreListedLockedAndCannotBeRemovedOrAddedAgain) {
+  ASSERT_TRUE(call("set_first_pin", {{"pin", "1357"}}).ok);
+  EXPECT_EQ(snapshot_domains(), (std::vector<std::string>{"school.example", "local.example"}));
+  const Json policy = layer.state_snapshot()["policy"];
+  EXPECT_EQ(policy["sites"], Json::array({"school.example"}));
+  EXPECT_EQ(policy["localSites"], true);
+  EXPECT_EQ(policy["pin"], false);
+
+  EXPECT_EQ(call("remove_site", {{"pin", "1357"}, {"domain", "school.example"}}).error(), errors::site_by_policy);
+  // Refused before the PIN check: asking does not count towards a lock-out.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(call("remove_site", {{"pin", "0000"}, {"domain", "school.example"}}).error(),
+              errors::site_by_policy);
+  }
+  EXPECT_EQ(layer.state_snapshot()["lockedSeconds"], 0);
+  EXPECT_EQ(call("add_site", {{"pin", "1357"}, {"name", ""}, {"address", "https://SCHOOL.example/x"}}).error(),
+            errors::site_exists);
+  EXPECT_EQ(snapshot_domains(), (std::vector<std::string>{"school.example", "local.example"}));
+  // The local list is the parent's as before.
+  EXPECT_TRUE(call("add_site", {{"pin", "1357"}, {"name", ""}, {"address", "more.example"}}).ok);
+  EXPECT_TRUE(call("remove_site", {{"pin", "1357"}, {"domain", "local.example"}}).ok);
+  EXPECT_EQ(snapshot_domains(), (std::vector<std::string>{"school.example", "more.example"}));
+  // Only the local list is written: the policy's sites stay in the policy.
+  EXPECT_EQ(testing::read_file(shared.store.path).find("school.example"), std::string::npos);
+}
+
+TEST_F(PolicyCommands, ALockedListHidesLocalSitesAndRefusesAdding) {
+  ASSERT_TRUE(call("set_first_pin", {{"pin", "1357"}}).ok);
+  shared.store.policy.local_sites = false;
+  EXPECT_EQ(snapshot_domains(), (std::vector<std::string>{"school.example"}));
+  EXPECT_EQ(layer.state_snapshot()["policy"]["localSites"], false);
+  EXPECT_EQ(call("add_site", {{"pin", "1357"}, {"name", ""}, {"address", "new.example"}}).error(),
+            errors::list_by_policy);
+  EXPECT_EQ(call("add_site", {{"pin", "0000"}, {"name", ""}, {"address", "new.example"}}).error(),
+            errors::list_by_policy);
+  EXPECT_EQ(shared.store.failed_attempts, 0u);
+  EXPECT_EQ(shared.store.data.sites.size(), 1u);  // kept for when the lock is lifted
+  EXPECT_EQ(call("ask_parent", {{"url", "https://new.example/"}, {"from", nullptr}}).error(), errors::list_by_policy);
+  EXPECT_TRUE(shared.store.data.requests.empty());
+}
+
+TEST_F(PolicyCommands, APolicyPinReplacesTheLocalOneAndCannotBeChanged) {
+  ASSERT_TRUE(call("set_first_pin", {{"pin", "1357"}}).ok);
+  shared.store.policy.pin_hash = pin::hash_pin("2468").phc;
+  EXPECT_TRUE(call("check_pin", {{"pin", "2468"}}).ok);
+  EXPECT_EQ(call("check_pin", {{"pin", "1357"}}).error(), errors::pin_wrong);
+  EXPECT_EQ(call("change_pin", {{"pin", "2468"}, {"newPin", "9999"}}).error(), errors::pin_by_policy);
+  EXPECT_EQ(call("set_first_pin", {{"pin", "9999"}}).error(), errors::pin_already_set);
+  EXPECT_TRUE(call("check_pin", {{"pin", "2468"}}).ok);
+  EXPECT_EQ(layer.state_snapshot()["policy"]["pin"], true);
+}
+
+TEST_F(PolicyCommands, APolicyPinCountsAsSetOnAFreshAccount) {
+  shared.store.policy.pin_hash = pin::hash_pin("2468").phc;
+  EXPECT_EQ(layer.state_snapshot()["hasPin"], true);  // no welcome screen for a child to take
+  EXPECT_EQ(call("set_first_pin", {{"pin", "1111"}}).error(), errors::pin_already_set);
+  EXPECT_FALSE(shared.store.data.pin_hash);
+  EXPECT_TRUE(call("add_site", {{"pin", "2468"}, {"name", ""}, {"address", "new.example"}}).ok);
+}
+
+TEST_F(PolicyCommands, ThePolicysLanguageIsADefaultAndAnUnusedFileIsTold) {
+  shared.store.policy.language = "de";
+  EXPECT_EQ(layer.state_snapshot()["language"], "de");
+  shared.store.data.language = "fr";
+  EXPECT_EQ(layer.state_snapshot()["language"], "fr");
+
+  shared.store.policy = Policy{};
+  EXPECT_TRUE(layer.state_snapshot()["policy"].is_null());  // as before there were policies
+  shared.store.policy.ignored = "/etc/brindle/policy.json is not owned by root";
+  EXPECT_EQ(layer.state_snapshot()["policy"]["ignored"], "/etc/brindle/policy.json is not owned by root");
+}
+
+}  // namespace
+}  // namespace brindle::policy
