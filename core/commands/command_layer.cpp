@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "core/allowance/weekend.hpp"
 #include "core/commands/error_codes.hpp"
 #include "core/requests/requests.hpp"
 #include "core/sites/site_rules.hpp"
@@ -65,6 +66,30 @@ Json request_json(const Request& request) {
   return out;
 }
 
+Json allowance_json(const Store& store, const allowance::Clock& time) {
+  if (!store.data.allowance) return nullptr;
+  const Allowance& a = *store.data.allowance;
+  const allowance::WeekendDays weekend = allowance::weekend_days(store.data.language);
+  const allowance::Day today = time.today();
+  const allowance::Status s = allowance::status(a, today, weekend);
+  Json days = Json::array();
+  for (unsigned d = 0; d < 7; ++d) {
+    if (weekend.test(d)) days.push_back(d);
+  }
+  Json out = Json::object();
+  out["schoolMinutes"] = a.school;
+  out["weekendMinutes"] = a.weekend;
+  out["weekendDays"] = std::move(days);
+  out["today"] = allowance::weekday(std::max(today, a.day));
+  out["usedSeconds"] = s.used;
+  out["leftSeconds"] = s.left;
+  out["extraMinutes"] = today > a.day ? 0 : a.extra;
+  out["notice"] = s.notice;
+  out["over"] = s.over;
+  out["resumeInDays"] = s.resume_in_days ? Json(*s.resume_in_days) : Json(nullptr);
+  return out;
+}
+
 CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
     : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
 
@@ -80,6 +105,7 @@ Json CommandLayer::state_snapshot() {
   Json language;  // null when none is stored
   std::uint64_t locked = 0;
   std::size_t requests = 0;
+  Json allowance;
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
@@ -88,6 +114,7 @@ Json CommandLayer::state_snapshot() {
     if (store.data.language) language = *store.data.language;
     locked = pin::locked_seconds(store, clock_);
     requests = store.data.requests.size();
+    allowance = allowance_json(store, time());
   }
   Json snapshot = Json::object();
   Json list = Json::array();
@@ -99,6 +126,7 @@ Json CommandLayer::state_snapshot() {
   // Only a count: what was asked for is the parent's to see.
   snapshot["requestCount"] = requests;
   snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
+  snapshot["allowance"] = std::move(allowance);
   return snapshot;
 }
 
@@ -195,8 +223,43 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
        }},
       {"open_site", {{"url", string}}, now,
        [this](const DecodedArgs& a) {
+         if (time_is_over()) return Answer::failure(errors::time_over);
          return services_.browser ? services_.browser->open_site(a.text(0))
                                   : unavailable("the browser window");
+       }},
+      {"set_allowance",
+       {{"pin", string}, {"on", boolean}, {"schoolMinutes", whole_number},
+        {"weekendMinutes", whole_number}},
+       now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           const bool on = a.flag(1);
+           if (on && (!allowance::valid_minutes(a.number(2)) ||
+                      !allowance::valid_minutes(a.number(3)))) {
+             return errors::allowance_invalid;
+           }
+           std::optional<std::pair<std::uint32_t, std::uint32_t>> minutes;
+           if (on) {
+             minutes = {static_cast<std::uint32_t>(a.number(2)),
+                        static_cast<std::uint32_t>(a.number(3))};
+           }
+           allowance::set(s.data.allowance, minutes, time().today());
+           return save_store(s);
+         });
+       }},
+      // Today only: the next day starts with the parent's plain allowance.
+      {"give_time", {{"pin", string}, {"minutes", whole_number}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           if (!s.data.allowance || !allowance::valid_extra(a.number(1))) {
+             return errors::allowance_invalid;
+           }
+           allowance::give(*s.data.allowance, static_cast<std::uint32_t>(a.number(1)),
+                           time().today());
+           return save_store(s);
+         });
        }},
       {"navigate", {{"action", string}}, now,
        [this](const DecodedArgs& a) {
@@ -251,6 +314,19 @@ Answer CommandLayer::after_pin(std::string_view pin, const std::function<Answer(
   // The lock is released before `then` runs.
   if (!checked.ok) return checked;
   return then();
+}
+
+const allowance::Clock& CommandLayer::time() const {
+  return services_.time != nullptr ? *services_.time : allowance::system_clock();
+}
+
+bool CommandLayer::time_is_over() {
+  std::lock_guard hold(shared_.lock);
+  const Store& s = shared_.store;
+  if (!s.data.allowance) return false;
+  return allowance::status(*s.data.allowance, time().today(),
+                           allowance::weekend_days(s.data.language))
+      .over;
 }
 
 std::int64_t CommandLayer::now_seconds() const {
