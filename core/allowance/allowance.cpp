@@ -148,4 +148,10 @@ bool Meter::advance(Allowance& a, bool counting) {
 
 void Meter::saved(const Allowance& a) { written_ = {a.day, a.used}; }
 
+void Meter::forget() {
+  since_.reset();
+  carry_ = {};
+  written_.reset();
+}
+
 }  // namespace brindle::allowance

@@ -98,6 +98,8 @@ class Meter {
 
   // Tells the meter that `a` has been written.
   void saved(const Allowance& a);
+  // Forgets the stretch and the last write, as for a limit turned off.
+  void forget();
 
   const Clock& clock() const { return clock_; }
 
