@@ -106,6 +106,7 @@ Json CommandLayer::state_snapshot() {
   std::uint64_t locked = 0;
   std::size_t requests = 0;
   Json allowance;
+  Json weekend = Json::array();
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
@@ -115,6 +116,10 @@ Json CommandLayer::state_snapshot() {
     locked = pin::locked_seconds(store, clock_);
     requests = store.data.requests.size();
     allowance = allowance_json(store, time());
+    const allowance::WeekendDays days = allowance::weekend_days(store.data.language);
+    for (unsigned d = 0; d < 7; ++d) {
+      if (days.test(d)) weekend.push_back(d);
+    }
   }
   Json snapshot = Json::object();
   Json list = Json::array();
@@ -127,6 +132,8 @@ Json CommandLayer::state_snapshot() {
   snapshot["requestCount"] = requests;
   snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
   snapshot["allowance"] = std::move(allowance);
+  // Also while the limit is off, so that a parent sees them before turning it on.
+  snapshot["weekendDays"] = std::move(weekend);
   return snapshot;
 }
 

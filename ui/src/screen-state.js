@@ -4,7 +4,7 @@
 import { api } from './bridge.js';
 
 export const state = {
-  snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false },
+  snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, allowance: null },
   currentScreen: { name: 'home', params: {} },
   currentPage: null, // { url, host, loading } of the content view, or null
   updateBanner: null, // { version, status: 'ready' | 'installing' | 'failed' }, or null
@@ -51,12 +51,23 @@ export function render() {
 }
 
 export function showScreen(name, params = {}) {
+  // While today's time is used up, home is the screen that says so.
+  if (name === 'home' && state.snapshot.allowance?.over === true) name = 'timeover';
   state.currentScreen = { name, params };
   render();
 }
 
 export function keepSnapshot(snapshot) {
   state.snapshot = snapshot;
+}
+
+// A fresh snapshot after a change; the old one stays when the host cannot say.
+export async function refreshSnapshot() {
+  try {
+    keepSnapshot(await api.getState());
+  } catch {
+    // keep what we had
+  }
 }
 
 export function setBanner(banner) {
@@ -77,9 +88,14 @@ export function focusSoon(element) {
 function openInContent(url, host) {
   state.currentPage = { url, host, loading: true };
   showScreen('browsing');
-  api.openSite(url).catch(() => {
+  api.openSite(url).catch(async (error) => {
     // Nothing was opened, so there is no page to go back to.
     state.currentPage = null;
+    if (error === 'time_over') {
+      await refreshSnapshot();
+      showScreen('timeover');
+      return;
+    }
     showScreen('blocked', { host });
   });
 }

@@ -9,6 +9,7 @@ import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { focusSoon, keepSnapshot, showScreen, state } from '../screen-state.js';
 import { requestCountShown, showRequestCount } from '../request-count.js';
 import { blanks, brandFooter, breakableDomain, hostText, messageLines, textWithHost, textWithName } from './parts.js';
+import { allowanceCard } from './allowance-card.js';
 
 // Asks before a site goes, in a dialog of the page's own (translated, and
 // styled like the rest). Resolves true when the parent confirms; on Cancel
@@ -321,9 +322,15 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   const screen = el('main', { class: 'screen' });
   const parts = { pin, address, messages, screen };
   const requests = requestsCard({ ...parts, keep });
-  const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
+  const sites = sitesCard({ ...parts, message: keep === 'pin' || keep === 'allowance' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
-  const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
+  const cards = {
+    pin: pinPart,
+    allowance: allowanceCard({ ...parts, message: keep === 'allowance' ? message : '' }),
+    language: languageCard(parts),
+    theme: themeCard(parts),
+    skin: skinCard(parts),
+  };
   screen.append(
     el(
       'header',
@@ -334,6 +341,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
     requests,
     sites.card,
     pinPart.card,
+    cards.allowance.card,
     cards.language.card,
     cards.theme.card,
     cards.skin.card,

@@ -5,6 +5,7 @@ import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
 import { mark } from '../mark.js';
+import { timeNotice } from '../allowance.js';
 import { goHome, openSandpiperWithPin, retryPage, showScreen, state } from '../screen-state.js';
 
 function tool(name, action) {
@@ -67,6 +68,7 @@ export function toolbar(failed = null) {
     failed ? failedPageTools(failed) : [tool('back', go('back')), tool('forward', go('forward')), tool('reload', go('reload'))],
     tool('home', () => goHome()),
     failed ? notOpenedIndicator(failed) : placeIndicator(state.currentPage),
+    timeNotice(),
     el(
       'button',
       { class: 'tool mark', title: markLabel, 'aria-label': markLabel, onclick: openSandpiperWithPin },
