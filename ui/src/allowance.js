@@ -45,8 +45,12 @@ export function weekdayName(day) {
   }
 }
 
+// In the order the weekend runs: Saturday and Sunday, not the week's order.
 export function weekendNames(days) {
-  const names = (Array.isArray(days) ? days : []).map(weekdayName);
+  const set = new Set((Array.isArray(days) ? days : []).filter((d) => Number.isInteger(d) && d >= 0 && d < 7));
+  const first = [...set].find((d) => !set.has((d + 6) % 7)) ?? Math.min(...set);
+  const names = [];
+  for (let i = 0; i < 7; i += 1) if (set.has((first + i) % 7)) names.push(weekdayName((first + i) % 7));
   try {
     return new Intl.ListFormat(currentLanguage(), { type: 'conjunction' }).format(names);
   } catch {
