@@ -73,7 +73,6 @@ describe('daily time', () => {
     await unlockManage(p);
     assert.equal(await p.isHidden('.allowance-fields'), true);
     assert.match(await text(p, 'label[for=allowance-weekend]'), /Friday and Saturday/);
-    await p.evaluate(() => {});
     await p.check('#allowance-on');
     const options = await p.$$eval('#allowance-school option', (list) => list.map((o) => o.textContent));
     assert.equal(options.length, 33);
