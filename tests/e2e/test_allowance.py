@@ -10,6 +10,7 @@ import json
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
@@ -81,10 +82,14 @@ def _():
     expect("notice", wait_for(lambda: "minutes left" in text(".time-notice"), 15), True)
     display.screenshot(os.path.join(SHOTS, "notice.png"))
     expect("end screen", wait_for(lambda: seen(".time-over"), 12), True)
+    expect("the interface covers the window", wait_for(
+        lambda: program.state()["interface_full"] and not program.state()["content"]["visible"], 5), True)
+    time.sleep(0.5)  # the frame after the change
     display.screenshot(os.path.join(SHOTS, "time-over.png"))
     state = program.state()
-    views = json.dumps(state)
-    expect("content view emptied", "club.localhost" not in views, True)
+    expect("content view emptied", "club.localhost" not in json.dumps(state["content"]), True)
+    expect("the end was told", any(name == "allowance" and payload and payload["over"]
+                                   for name, payload in program.events()), True)
     expect("over", allowance()["over"], True)
     expect("a tile cannot open", program.call("open_site", url=CLUB + "/start"), {"err": "time_over"})
     expect("the count is kept", settings()["allowance"]["used"] >= 14 * 60, True)
