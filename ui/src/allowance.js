@@ -92,10 +92,11 @@ export function timeNotice() {
 export function onAllowanceEvent(payload) {
   if (payload !== null && typeof payload !== 'object') return;
   state.snapshot = { ...state.snapshot, allowance: payload };
+  // The site is gone; a prompt cancelled later returns home, not to it.
+  if (payload?.over) state.currentPage = null;
   const name = state.currentScreen.name;
   if (PARENT_SCREENS.has(name)) return;
   if (payload?.over) {
-    state.currentPage = null;
     if (name !== 'timeover') showScreen('timeover');
   } else if (name === 'timeover') {
     showScreen('home');

@@ -51,8 +51,9 @@ export function render() {
 }
 
 export function showScreen(name, params = {}) {
-  // While today's time is used up, home is the screen that says so.
-  if (name === 'home' && state.snapshot.allowance?.over === true) name = 'timeover';
+  // While today's time is used up, home and the toolbar (the host has
+  // emptied the content view) give way to the screen that says so.
+  if ((name === 'home' || name === 'browsing') && state.snapshot.allowance?.over === true) name = 'timeover';
   state.currentScreen = { name, params };
   render();
 }

@@ -21,10 +21,11 @@ export function allowanceCard({ pin, messages, message = '' }) {
   const on = el('input', { type: 'checkbox', id: 'allowance-on', checked: a !== null });
   const school = minutesField('allowance-school', tr('allowanceSchool'), a?.schoolMinutes ?? 60);
   const weekend = minutesField('allowance-weekend', tr('allowanceWeekend', { days: weekendNames(state.snapshot.weekendDays ?? [0, 6]) }), a?.weekendMinutes ?? 120);
-  const fields = el('div', { class: 'allowance-fields', hidden: a === null }, school.row, weekend.row);
-  on.addEventListener('change', () => {
-    fields.hidden = !on.checked;
-  });
+  // The minutes are in the page only while the limit is on, so that the
+  // keyboard never stops on a choice that does nothing.
+  const fields = el('div', { class: 'allowance-fields' }, school.row, weekend.row);
+  const slot = el('div', {}, a !== null ? fields : null);
+  on.addEventListener('change', () => slot.replaceChildren(...(on.checked ? [fields] : [])));
   const error = messages.errorLine();
   const status = messages.statusLine(message);
   const save = (event) => {
@@ -46,7 +47,7 @@ export function allowanceCard({ pin, messages, message = '' }) {
       'form',
       { onsubmit: save },
       el('div', { class: 'check' }, on, el('label', { for: 'allowance-on' }, tr('allowanceOn'))),
-      fields,
+      slot,
       el('button', { class: 'primary', type: 'submit' }, tr('allowanceSave')),
     ),
     error,

@@ -59,6 +59,17 @@ describe('daily time', () => {
     await p.waitForSelector('.tile');
   });
 
+  test('a PIN prompt open at the end returns to the end screen, not to the emptied toolbar', async () => {
+    const p = await page(withPin({ state: { allowance: allowance() } }));
+    await browsing(p);
+    await p.click('.tool.mark');  // the maker's page asks for the PIN
+    await p.waitForSelector('#pin');
+    await p.evaluate((a) => window.__brindleEvent('allowance', a), allowance({ over: true, leftSeconds: 0 }));
+    assert.equal(await p.locator('#pin').count(), 1);  // a parent's prompt is not interrupted
+    await p.click('button:has-text("Cancel")');
+    await p.waitForSelector('.time-over');
+  });
+
   test('a refused tile because time ran out shows the end screen, not the blocked card', async () => {
     const p = await page(withPin({ state: { allowance: allowance() } }));
     await p.evaluate(() => {
@@ -71,9 +82,9 @@ describe('daily time', () => {
   test('the manage card turns the limit on with minutes in words and names the weekend days', async () => {
     const p = await page(withPin({ state: { weekendDays: [5, 6] } }));
     await unlockManage(p);
-    assert.equal(await p.isHidden('.allowance-fields'), true);
-    assert.match(await text(p, 'label[for=allowance-weekend]'), /Friday and Saturday/);
+    assert.equal(await p.locator('.allowance-fields').count(), 0);
     await p.check('#allowance-on');
+    assert.match(await text(p, 'label[for=allowance-weekend]'), /Friday and Saturday/);
     const options = await p.$$eval('#allowance-school option', (list) => list.map((o) => o.textContent));
     assert.equal(options.length, 33);
     assert.deepEqual([options[0], options[1], options[4], options[6], options[32]], ['No browsing', '15 minutes', '1 hour', '1 hour, 30 minutes', '8 hours']);
