@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "core/allowance/weekend.hpp"
 #include "core/commands/error_codes.hpp"
 #include "core/requests/requests.hpp"
 #include "core/sites/display_domain.hpp"
@@ -92,6 +93,30 @@ Json policy_json(const Policy& policy) {
   return out;
 }
 
+Json allowance_json(const Store& store, const allowance::Clock& time) {
+  if (!store.data.allowance) return nullptr;
+  const Allowance& a = *store.data.allowance;
+  const allowance::WeekendDays weekend = allowance::weekend_days(store.data.language);
+  const allowance::Day today = time.today();
+  const allowance::Status s = allowance::status(a, today, weekend);
+  Json days = Json::array();
+  for (unsigned d = 0; d < 7; ++d) {
+    if (weekend.test(d)) days.push_back(d);
+  }
+  Json out = Json::object();
+  out["schoolMinutes"] = a.school;
+  out["weekendMinutes"] = a.weekend;
+  out["weekendDays"] = std::move(days);
+  out["today"] = allowance::weekday(std::max(today, a.day));
+  out["usedSeconds"] = s.used;
+  out["leftSeconds"] = s.left;
+  out["extraMinutes"] = today > a.day ? 0 : a.extra;
+  out["notice"] = s.notice;
+  out["over"] = s.over;
+  out["resumeInDays"] = s.resume_in_days ? Json(*s.resume_in_days) : Json(nullptr);
+  return out;
+}
+
 CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
     : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
 
@@ -109,6 +134,8 @@ Json CommandLayer::state_snapshot() {
   std::size_t requests = 0;
   std::uint32_t tries_left = pin::kAttemptsBeforeLock;
   Policy policy;
+  Json allowance;
+  Json weekend = Json::array();
   {
     std::lock_guard hold(shared_.lock);
     const Store& store = shared_.store;
@@ -126,6 +153,11 @@ Json CommandLayer::state_snapshot() {
                      ? 0
                      : pin::kAttemptsBeforeLock - store.failed_attempts;
     policy = store.policy;
+    allowance = allowance_json(store, time());
+    const allowance::WeekendDays days = allowance::weekend_days(store.data.language);
+    for (unsigned d = 0; d < 7; ++d) {
+      if (days.test(d)) weekend.push_back(d);
+    }
   }
   Json snapshot = Json::object();
   Json list = Json::array();
@@ -145,6 +177,9 @@ Json CommandLayer::state_snapshot() {
   // prompt can warn before the last one.
   snapshot["pinTriesLeft"] = tries_left;
   snapshot["policy"] = policy_json(policy);
+  snapshot["allowance"] = std::move(allowance);
+  // Also while the limit is off, so that a parent sees them before turning it on.
+  snapshot["weekendDays"] = std::move(weekend);
   return snapshot;
 }
 
@@ -243,8 +278,43 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
        }},
       {"open_site", {{"url", string}}, now,
        [this](const DecodedArgs& a) {
+         if (time_is_over()) return Answer::failure(errors::time_over);
          return services_.browser ? services_.browser->open_site(a.text(0))
                                   : unavailable("the browser window");
+       }},
+      {"set_allowance",
+       {{"pin", string}, {"on", boolean}, {"schoolMinutes", whole_number},
+        {"weekendMinutes", whole_number}},
+       now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           const bool on = a.flag(1);
+           if (on && (!allowance::valid_minutes(a.number(2)) ||
+                      !allowance::valid_minutes(a.number(3)))) {
+             return errors::allowance_invalid;
+           }
+           std::optional<std::pair<std::uint32_t, std::uint32_t>> minutes;
+           if (on) {
+             minutes = {static_cast<std::uint32_t>(a.number(2)),
+                        static_cast<std::uint32_t>(a.number(3))};
+           }
+           allowance::set(s.data.allowance, minutes, time().today());
+           return save_store(s);
+         });
+       }},
+      // Today only: the next day starts with the parent's plain allowance.
+      {"give_time", {{"pin", string}, {"minutes", whole_number}}, now,
+       [this](const DecodedArgs& a) {
+         return with_store([&](Store& s) -> std::optional<std::string_view> {
+           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
+           if (!s.data.allowance || !allowance::valid_extra(a.number(1))) {
+             return errors::allowance_invalid;
+           }
+           allowance::give(*s.data.allowance, static_cast<std::uint32_t>(a.number(1)),
+                           time().today());
+           return save_store(s);
+         });
        }},
       {"navigate", {{"action", string}}, now,
        [this](const DecodedArgs& a) {
@@ -299,6 +369,19 @@ Answer CommandLayer::after_pin(std::string_view pin, const std::function<Answer(
   // The lock is released before `then` runs.
   if (!checked.ok) return checked;
   return then();
+}
+
+const allowance::Clock& CommandLayer::time() const {
+  return services_.time != nullptr ? *services_.time : allowance::system_clock();
+}
+
+bool CommandLayer::time_is_over() {
+  std::lock_guard hold(shared_.lock);
+  const Store& s = shared_.store;
+  if (!s.data.allowance) return false;
+  return allowance::status(*s.data.allowance, time().today(),
+                           allowance::weekend_days(s.data.language))
+      .over;
 }
 
 std::int64_t CommandLayer::now_seconds() const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/allowance/allowance.hpp"
 #include "core/commands/answer.hpp"
 #include "core/commands/arguments.hpp"
 #include "core/commands/services.hpp"
@@ -42,6 +43,9 @@ class CommandLayer {
     // Kiosk mode runs under a window manager, whose keys and menus reach
     // past the window: the parent is told on the manage screen.
     bool kiosk_on_desktop = false;
+    // The monotonic clock and the local day of the browsing-time allowance;
+    // the system's when not given.
+    const allowance::Clock* time = nullptr;
   };
 
   CommandLayer(SharedStore& shared, Services services, pin::Clock clock = pin::system_clock());
@@ -59,6 +63,8 @@ class CommandLayer {
   // Exposed for the body of get_state and for tests.
   Json state_snapshot();
 
+  const allowance::Clock& time() const;
+
  private:
   enum class Runs { at_once, as_task };
   struct Command {
@@ -71,6 +77,7 @@ class CommandLayer {
   std::vector<Command> table();
   void notify_sites_changed();
   std::int64_t now_seconds() const;
+  bool time_is_over();
   // Runs `then` once the PIN has passed the check with counting and lock-out.
   Answer after_pin(std::string_view pin, const std::function<Answer()>& then);
   Answer with_store(const std::function<std::optional<std::string_view>(Store&)>& body);
@@ -93,6 +100,12 @@ void add_shown_domain(Json& out, std::string_view domain);
 // and "ignored" or "invalid" with why a file there is not used. Null without
 // a policy file.
 Json policy_json(const Policy& policy);
+
+// The allowance as the page gets it (null when off): "schoolMinutes",
+// "weekendMinutes", "weekendDays" (0 Sunday ... 6 Saturday), "today" (the
+// weekday), "usedSeconds", "leftSeconds", "extraMinutes", "notice", "over",
+// "resumeInDays" (null when no day allows time). The caller holds the lock.
+Json allowance_json(const Store& store, const allowance::Clock& time);
 
 // A child's request as the page gets it: "domain", "shown", "coded", "url", "from", "count", "first", "last".
 Json request_json(const Request& request);

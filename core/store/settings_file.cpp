@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/allowance/allowance.hpp"
 #include "core/requests/requests.hpp"
 #include "core/store/durable_file.hpp"
 #include "core/text/hex.hpp"
@@ -290,23 +291,29 @@ std::optional<Request> request_of(const nlohmann::json& value) {
   return request;
 }
 
-// The "requests" member of a text that parsed as settings. Read on its own,
-// after the rest, so that a fault in it loses the requests and nothing else;
-// everything but that member is discarded while parsing.
-std::vector<Request> parse_requests(std::string_view text) {
+// One top-level member of a text that parsed as settings, read on its own,
+// after the rest, so that a fault in it loses that member and nothing else;
+// everything but that member is discarded while parsing. Absent, or given
+// twice: nothing.
+std::optional<nlohmann::json> top_member(std::string_view text, const char* name) {
   int seen = 0;
-  const auto keep = [&seen](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  const auto keep = [&seen, name](int depth, nlohmann::json::parse_event_t event,
+                                  nlohmann::json& parsed) {
     if (depth != 1 || event != nlohmann::json::parse_event_t::key) return true;
-    const bool ours = parsed == "requests";
+    const bool ours = parsed == name;
     seen += ours ? 1 : 0;
     return ours;
   };
-  const nlohmann::json top = nlohmann::json::parse(text, keep, /*allow_exceptions=*/false);
-  if (seen != 1 || !top.is_object()) return {};
-  const nlohmann::json& list = top["requests"];
-  if (!list.is_array() || list.size() > requests::kMaxRequests) return {};
+  nlohmann::json top = nlohmann::json::parse(text, keep, /*allow_exceptions=*/false);
+  if (seen != 1 || !top.is_object() || !top.contains(name)) return std::nullopt;
+  return std::move(top[name]);
+}
+
+std::vector<Request> parse_requests(std::string_view text) {
+  const std::optional<nlohmann::json> list = top_member(text, "requests");
+  if (!list || !list->is_array() || list->size() > requests::kMaxRequests) return {};
   std::vector<Request> out;
-  for (const nlohmann::json& value : list) {
+  for (const nlohmann::json& value : *list) {
     std::optional<Request> request = request_of(value);
     if (!request) return {};
     const bool twice = std::any_of(out.begin(), out.end(),
@@ -315,6 +322,33 @@ std::vector<Request> parse_requests(std::string_view text) {
     out.push_back(std::move(*request));
   }
   return out;
+}
+
+// The allowance as we write it: all five members, each in its range. Any
+// fault drops it alone, which turns the limit off as a missing key does.
+std::optional<Allowance> parse_allowance(std::string_view text) {
+  const std::optional<nlohmann::json> value = top_member(text, "allowance");
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto whole = [&](const char* key) -> std::optional<std::uint64_t> {
+    const auto it = value->find(key);
+    if (it == value->end() || !it->is_number_unsigned()) return std::nullopt;
+    return it->get<std::uint64_t>();
+  };
+  const auto school = whole("school");
+  const auto weekend = whole("weekend");
+  const auto used = whole("used");
+  const auto extra = whole("extra");
+  const auto day = value->find("day");
+  if (!school || !weekend || !used || !extra || day == value->end() || !day->is_string()) {
+    return std::nullopt;
+  }
+  const auto parsed_day = allowance::parse_day(day->get_ref<const std::string&>());
+  if (!parsed_day || !allowance::valid_minutes(*school) || !allowance::valid_minutes(*weekend) ||
+      *extra > allowance::kMaxExtraMinutes) {
+    return std::nullopt;
+  }
+  return Allowance{static_cast<std::uint32_t>(*school), static_cast<std::uint32_t>(*weekend),
+                   *parsed_day, *used, static_cast<std::uint32_t>(*extra)};
 }
 
 }  // namespace
@@ -333,6 +367,7 @@ Data parse_settings(std::string_view text) {
   if (!ok || !reader.complete()) return {};
   Data data = reader.take();
   data.requests = parse_requests(text);
+  data.allowance = parse_allowance(text);
   return data;
 }
 
@@ -415,6 +450,17 @@ std::string settings_text(const Data& data) {
       out += i + 1 < data.requests.size() ? "\n    },\n" : "\n    }\n";
     }
     out += "  ]";
+  }
+  // Likewise only when a parent has turned it on.
+  if (data.allowance) {
+    const Allowance& a = *data.allowance;
+    out += ",\n  \"allowance\": {\n    \"school\": " + std::to_string(a.school);
+    out += ",\n    \"weekend\": " + std::to_string(a.weekend);
+    out += ",\n    \"day\": ";
+    append_json_string(out, allowance::day_text(a.day));
+    out += ",\n    \"used\": " + std::to_string(a.used);
+    out += ",\n    \"extra\": " + std::to_string(a.extra);
+    out += "\n  }";
   }
   out += "\n}";
   return out;

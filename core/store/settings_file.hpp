@@ -19,7 +19,8 @@ inline constexpr std::uintmax_t kMaxSettingsBytes = 32u * 1024u * 1024u;
 // Parses the text of a settings file. Any fault (not UTF-8, a byte-order
 // mark, not JSON, the wrong shape, a known key twice, anything after the
 // value, a NUL byte included) gives the empty Data. A request list that is
-// not as written by us gives no requests, and takes nothing else with it.
+// not as written by us gives no requests, and a malformed allowance none;
+// neither takes anything else with it.
 Data parse_settings(std::string_view text);
 
 // What reading the settings file gave.
@@ -68,7 +69,9 @@ constexpr std::uintmax_t settings_text_bound(const FieldLimits& limits) {
   constexpr std::uintmax_t kRequestsFrame = 21;  // the "requests" key and its "[ ]"
   constexpr std::uintmax_t kPerRequest = 111;    // a request's braces, keys and separators
   constexpr std::uintmax_t kNumbers = 3 * 20;    // count, first, last
-  return kFrame + optional(limits.pin_hash) + optional(limits.language) +
+  // The allowance: its keys and layout, a date, and five numbers at their longest.
+  constexpr std::uintmax_t kAllowance = 110 + 12 + 5 * 20;
+  return kFrame + kAllowance + optional(limits.pin_hash) + optional(limits.language) +
          limits.sites * (kPerSite + string(limits.name) + string(limits.url) +
                          string(limits.domain)) +
          (limits.requests == 0

@@ -34,12 +34,24 @@ struct Request {
   bool operator==(const Request&) const = default;
 };
 
+// The daily browsing time a parent allows, and the count of one day.
+struct Allowance {
+  std::uint32_t school = 0;   // minutes on school days
+  std::uint32_t weekend = 0;  // minutes on weekend days
+  std::int64_t day = 0;       // the local day of the count, days since 1970
+  std::uint64_t used = 0;     // seconds counted on that day
+  std::uint32_t extra = 0;    // minutes a parent gave on that day
+
+  bool operator==(const Allowance&) const = default;
+};
+
 // What brindle.json keeps.
 struct Data {
   std::vector<Site> sites;
   std::optional<std::string> pin_hash;
   std::optional<std::string> language;
   std::vector<Request> requests;  // oldest first by their last asking
+  std::optional<Allowance> allowance;  // none: browsing time is not limited
 
   bool operator==(const Data&) const = default;
 };

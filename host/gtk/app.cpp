@@ -14,6 +14,7 @@
 #include "host/gtk/kiosk.hpp"
 #include "host/gtk/main_window.hpp"
 #include "host/gtk/tasks.hpp"
+#include "host/gtk/time_ticks.hpp"
 #include "host/interface_page.hpp"
 #include "host/layout.hpp"
 
@@ -176,7 +177,8 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
       shared_,
       CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
                              [this] { content_->refresh_rules(); }, close_guard_.get(),
-                             /*now: the system clock*/ {}, kiosk_on_desktop_});
+                             /*now: the system clock*/ {}, kiosk_on_desktop_,
+                             &allowance_clock()});
   bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui.manager, bridge_);
   g_object_unref(ui.manager);
@@ -198,8 +200,16 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   g_signal_connect_swapped(gtk_host_->window(), "notify::scale-factor",
                            G_CALLBACK(+[](App* self) { self->lay_out_again(); }), this);
 
+  // 8. The daily allowance counts from here.
+  time_keeper_ = std::make_unique<TimeKeeper>(shared_, *host_, *layout_, *guard_, allowance_clock());
+  start_time_ticks(gtk_host_->window(), *time_keeper_);
+
   gtk_window_present(gtk_host_->window());
   return std::nullopt;
+}
+
+const allowance::Clock& App::allowance_clock() const {
+  return hooks_.allowance_clock != nullptr ? *hooks_.allowance_clock : allowance::system_clock();
 }
 
 void App::on_activate(GtkApplication* app, gpointer data) {
@@ -237,6 +247,8 @@ int App::run(int argc, char** argv) {
   app_ = app;
   int status = g_application_run(G_APPLICATION(app), 1, argv);
   end_tasks();
+  // A normal end writes the last seconds of browsing time.
+  if (time_keeper_) time_keeper_->end();
   app_ = nullptr;
   g_object_unref(app);
   if (!failure_.empty()) {

@@ -17,6 +17,7 @@
 #include "host/close_guard.hpp"
 #include "host/layout.hpp"
 #include "host/options.hpp"
+#include "host/time_keeper.hpp"
 
 namespace brindle::host::gtk {
 
@@ -51,6 +52,9 @@ struct AppHooks {
   std::optional<std::filesystem::path> policy_file;
   // How long a page may take to begin to arrive; kLoadTimeout when unset.
   std::optional<std::chrono::milliseconds> load_timeout;
+  // The clock of the daily allowance in place of the system's, so that a
+  // test can run minutes and days quickly.
+  const allowance::Clock* allowance_clock = nullptr;
 };
 
 class App {
@@ -78,6 +82,7 @@ class App {
   // After the event loop: the tasks end before what they use is destroyed.
   void end_tasks();
   void lay_out_again() noexcept;
+  const allowance::Clock& allowance_clock() const;
   // The set-up step; an error text on failure.
   std::optional<std::string> set_up(GtkApplication* app);
 
@@ -96,6 +101,7 @@ class App {
   std::unique_ptr<Updater> updater_;
   std::unique_ptr<CommandLayer> commands_;
   std::unique_ptr<ContentView> content_;
+  std::unique_ptr<TimeKeeper> time_keeper_;
   struct BridgeContext* bridge_ = nullptr;
   WebKitWebView* interface_view_ = nullptr;
   std::string failure_;

@@ -81,7 +81,7 @@ TEST_F(CommandLayerTest, TableHoldsExactlyTheCommandsThePageCalls) {
 TEST_F(CommandLayerTest, FirstStartSnapshot) {
   const Answer a = call("get_state");
   ASSERT_TRUE(a.ok);
-  EXPECT_EQ(a.value.dump(), R"({"sites":[],"hasPin":false,"language":null,"lockedSeconds":0,"requestCount":0,"kioskOnDesktop":false,"pinTriesLeft":5,"policy":null})");
+  EXPECT_EQ(a.value.dump(), R"({"sites":[],"hasPin":false,"language":null,"lockedSeconds":0,"requestCount":0,"kioskOnDesktop":false,"pinTriesLeft":5,"policy":null,"allowance":null,"weekendDays":[0,6]})");
 }
 
 TEST_F(CommandLayerTest, OnlyTheInterfaceViewMayCall) {

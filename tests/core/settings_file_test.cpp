@@ -1,5 +1,7 @@
 #include "core/store/settings_file.hpp"
 
+#include "core/allowance/allowance.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -311,6 +313,8 @@ TEST(SettingsText, BoundHoldsForTheWorstText) {
                               std::numeric_limits<std::int64_t>::min(),
                               std::numeric_limits<std::int64_t>::min()});
   }
+  worst.allowance = Allowance{480, 480, *allowance::parse_day("9999-12-31"),
+                              std::numeric_limits<std::uint64_t>::max(), 1440};
   EXPECT_LE(settings_text(worst).size(), settings_text_bound(limits));
   worst.requests.clear();
   EXPECT_LE(settings_text(worst).size(), settings_text_bound({3, 40, 100, 30, 97, 16, 0, 0, 0, 0}));

@@ -11,9 +11,11 @@
 //   {"op": "focus"}    which view holds the keyboard focus: "ui", "content" or null
 //   {"op": "quit"}     closes the window
 //   {"op": "close"}    asks the window to close, as the window manager does
+//   {"op": "next_day"} moves the allowance's local date one day on
 // With BRINDLE_E2E_RULES_REFUSE_NOTHING set, the content rule list lets every
 // document through; BRINDLE_E2E_LOAD_TIMEOUT_MS shortens the wait for a page
-// that does not answer.
+// that does not answer; BRINDLE_E2E_ALLOWANCE_MINUTE_MS makes one minute of
+// the daily allowance last that many milliseconds.
 // The updater of this test binary reads its endpoint, key, trusted
 // certificate and install folder from BRINDLE_E2E_UPDATE_ENDPOINT, _KEY, _CA
 // and _ROOT (the shipped program's are fixed when it is built); a restart,
@@ -26,6 +28,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -39,6 +42,26 @@ namespace {
 
 using brindle::Json;
 using namespace brindle::host;
+
+// The allowance's clock, sped up and with a date the test can move on.
+class QuickClock : public brindle::allowance::Clock {
+ public:
+  explicit QuickClock(long minute_ms) : minute_ms_(minute_ms > 0 ? minute_ms : 60000) {}
+  brindle::MonoInstant monotonic() const override {
+    const auto real = std::chrono::steady_clock::now() - start_;
+    return start_ + real * 60000 / minute_ms_;
+  }
+  brindle::allowance::Day today() const override {
+    return brindle::allowance::system_clock().today() + days_on_;
+  }
+  void next_day() { ++days_on_; }
+
+ private:
+  const brindle::MonoInstant start_ = std::chrono::steady_clock::now();
+  const long minute_ms_;
+  std::atomic<int> days_on_{0};
+};
+QuickClock* quick_clock = nullptr;
 
 // Passes every call through and keeps the events sent to the interface.
 class EventLog : public WebHost {
@@ -152,6 +175,9 @@ void handle(Control& c, const std::string& line) {
   } else if (op == "close") {
     answer(id, {{"ok", nullptr}});
     if (host.window()) gtk_window_close(host.window());
+  } else if (op == "next_day") {
+    if (quick_clock != nullptr) quick_clock->next_day();
+    answer(id, {{"ok", quick_clock != nullptr}});
   } else if (op == "js") {
     WebKitWebView* view = host.view(request.value("view", ""));
     if (view == nullptr) {
@@ -242,6 +268,11 @@ int main(int argc, char** argv) {
   if (const char* wait = std::getenv("BRINDLE_E2E_LOAD_TIMEOUT_MS")) {
     hooks.load_timeout = std::chrono::milliseconds(std::atoi(wait));
   }
+  static QuickClock clock(std::getenv("BRINDLE_E2E_ALLOWANCE_MINUTE_MS")
+                              ? std::atol(std::getenv("BRINDLE_E2E_ALLOWANCE_MINUTE_MS"))
+                              : 60000);
+  quick_clock = &clock;
+  hooks.allowance_clock = &clock;
   if (std::getenv("BRINDLE_E2E_RULES_REFUSE_NOTHING") != nullptr) {
     hooks.rules_for = [](const std::vector<brindle::Site>&) -> std::string {
       return R"([{"trigger": {"url-filter": "^never-used:"}, "action": {"type": "block"}}])";

@@ -266,7 +266,8 @@ def _():
     expect("content address", wait_for(lambda: program.state()["content"]["uri"] == "about:blank"), True)
     expect("web processes", wait_for(lambda: len(web_processes()) == 2) and len(web_processes()), 2)
     expect("snapshot", program.call("get_state"),
-           {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5}})
+           {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5,
+                   "policy": None, "allowance": None, "weekendDays": [0, 6]}})
     # Our page's files arrive with their types: the style sheet applies and
     # every asset it names loads.
     styled = program.js("ui", "return [...document.styleSheets].every(s => s.cssRules.length > 0)")

@@ -19,7 +19,9 @@ def check(what, got, want):
 
 class Driver:
     def __init__(self, folder):
-        self.p = subprocess.Popen([DRIVER, "--config-dir", folder], stdin=subprocess.PIPE,
+        # The weekend days follow the locale; this one has Saturday and Sunday.
+        env = {**os.environ, "LC_ALL": "C.UTF-8"}
+        self.p = subprocess.Popen([DRIVER, "--config-dir", folder], env=env, stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, text=True, encoding="utf-8")
 
     def raw(self, line):
@@ -39,7 +41,8 @@ with tempfile.TemporaryDirectory() as folder:
     settings = os.path.join(folder, "brindle.json")
     d = Driver(folder)
     check("first state", d.call("get_state"),
-          {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5, "policy": None}})
+          {"ok": {"sites": [], "hasPin": False, "language": None, "lockedSeconds": 0, "requestCount": 0, "kioskOnDesktop": False, "pinTriesLeft": 5, "policy": None,
+                  "allowance": None, "weekendDays": [0, 6]}})
     check("not json", "err" in d.raw("{nope"), True)
     check("content caller", d.call("set_first_pin", caller="content", pin="1234"),
           {"err": "not_allowed"})

@@ -9,6 +9,7 @@ import { pinScreen } from './screens/pin.js';
 import { manageScreen } from './screens/manage.js';
 import { unreachableScreen } from './screens/unreachable.js';
 import { DIALOG_KINDS, dialogScreen } from './screens/dialog.js';
+import { timeOverScreen } from './screens/time-over.js';
 
 // The render benchmark drives the page through these.
 export { render, showScreen, state };
@@ -22,6 +23,7 @@ setBuilders({
   manage: manageScreen,
   unreachable: unreachableScreen,
   dialog: dialogScreen,
+  timeover: timeOverScreen,
 });
 
 export function onPageEvent(payload) {

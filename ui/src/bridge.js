@@ -84,6 +84,10 @@ export const api = {
   listRequests: (pin) => invoke('list_requests', { pin }),
   dismissRequest: (pin, domain) => invoke('dismiss_request', { pin, domain }),
   dismissAllRequests: (pin) => invoke('dismiss_all_requests', { pin }),
+  // Minutes per school day and per weekend day; `on` false turns the limit off.
+  setAllowance: (pin, on, schoolMinutes, weekendMinutes) =>
+    invoke('set_allowance', { pin, on, schoolMinutes, weekendMinutes }),
+  giveTime: (pin, minutes) => invoke('give_time', { pin, minutes }),
   onPage: (handler) => listen('page', (event) => handler(event.payload)),
   // The handler also gets the refused address and its host as people read
   // it, when the host sends them.
@@ -92,4 +96,6 @@ export const api = {
   onDialog: (handler) => listen('dialog', (event) => handler(event.payload)),
   onDialogClosed: (handler) => listen('dialog_closed', (event) => handler(event.payload)),
   onCloseRequested: (handler) => listen('close_requested', () => handler()),
+  // Today's allowance as the snapshot holds it, when the notice or the end comes.
+  onAllowance: (handler) => listen('allowance', (event) => handler(event.payload)),
 };

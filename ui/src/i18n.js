@@ -48,6 +48,11 @@ export function chooseLanguage(stored) {
   return code;
 }
 
+// The code of the current table.
+export function currentLanguage() {
+  return currentCode;
+}
+
 export function hasText(key) {
   return has(current, key) || has(TABLES.en, key);
 }

@@ -7,6 +7,7 @@ import { applyAppearance, followSystemScheme, setDefaults } from './appearance.j
 import { onBlockedEvent, onCloseRequested, onDialogClosedEvent, onDialogEvent, onPageEvent, onUnreachableEvent } from './app.js';
 import { keepSnapshot, setBanner, showScreen } from './screen-state.js';
 import { refuseDropsAndMenu } from './drops-and-menu.js';
+import { onAllowanceEvent } from './allowance.js';
 
 refuseDropsAndMenu();
 followSystemScheme();
@@ -47,6 +48,7 @@ async function start() {
   api.onDialog(onDialogEvent);
   api.onDialogClosed(onDialogClosedEvent);
   api.onCloseRequested(onCloseRequested);
+  api.onAllowance(onAllowanceEvent);
   showScreen(snapshot.hasPin ? 'home' : 'welcome');
   api.checkUpdate().then(
     (record) => {

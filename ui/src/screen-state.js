@@ -4,7 +4,7 @@
 import { api } from './bridge.js';
 
 export const state = {
-  snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null },
+  snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, allowance: null },
   currentScreen: { name: 'home', params: {} },
   currentPage: null, // { url, host, loading } of the content view, or null
   updateBanner: null, // { version, status: 'ready' | 'installing' | 'failed' }, or null
@@ -57,12 +57,24 @@ export function render() {
 }
 
 export function showScreen(name, params = {}) {
+  // While today's time is used up, home and the toolbar (the host has
+  // emptied the content view) give way to the screen that says so.
+  if ((name === 'home' || name === 'browsing') && state.snapshot.allowance?.over === true) name = 'timeover';
   state.currentScreen = { name, params };
   render();
 }
 
 export function keepSnapshot(snapshot) {
   state.snapshot = snapshot;
+}
+
+// A fresh snapshot after a change; the old one stays when the host cannot say.
+export async function refreshSnapshot() {
+  try {
+    keepSnapshot(await api.getState());
+  } catch {
+    // keep what we had
+  }
 }
 
 export function setBanner(banner) {
@@ -83,9 +95,14 @@ export function focusSoon(element) {
 function openInContent(url, host) {
   state.currentPage = { url, host, loading: true };
   showScreen('browsing');
-  api.openSite(url).catch(() => {
+  api.openSite(url).catch(async (error) => {
     // Nothing was opened, so there is no page to go back to.
     state.currentPage = null;
+    if (error === 'time_over') {
+      await refreshSnapshot();
+      showScreen('timeover');
+      return;
+    }
     showScreen('blocked', { host });
   });
 }

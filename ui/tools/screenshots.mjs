@@ -35,6 +35,11 @@ const DOMAIN_SITES = [
   { name: 'Zoo', url: 'https://zoo.example/', domain: 'zoo.example' },
 ];
 
+const ALLOWANCE = {
+  schoolMinutes: 90, weekendMinutes: 180, weekendDays: [0, 6], today: 4, usedSeconds: 0, leftSeconds: 5400,
+  extraMinutes: 0, notice: false, over: false, resumeInDays: 1,
+};
+
 async function unlock(p) {
   await p.click('.top-actions button:not(.square)');
   await p.fill('#pin', '1234');
@@ -129,6 +134,25 @@ const SCREENS = {
     await p.waitForSelector('.error:not(:empty)');
   }],
   'manage-empty': [{ state: { hasPin: true, sites: [] }, pin: '1234' }, unlock],
+  // The daily time: the toolbar's notice, the end screen with and without
+  // the parent's choices, and the manage card turned on.
+  'toolbar-notice': [withPin({ state: { allowance: ALLOWANCE } }), async (p) => {
+    await p.click('.tile >> nth=0');
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.evaluate((a) => window.__brindleEvent('allowance', { ...a, notice: true, leftSeconds: 300 }), ALLOWANCE);
+    await p.waitForSelector('.time-notice:not(:empty)');
+  }, 56],
+  'time-over': [withPin({ state: { allowance: { ...ALLOWANCE, over: true, leftSeconds: 0, resumeInDays: 2 } } }), async (p) => p.waitForSelector('.time-over')],
+  'time-over-parent': [withPin({ state: { allowance: { ...ALLOWANCE, over: true, leftSeconds: 0 } } }), async (p) => {
+    await p.click('.time-over button');
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('.time-choices');
+  }],
+  'manage-allowance': [withPin({ state: { allowance: ALLOWANCE } }), async (p) => {
+    await unlock(p);
+    await p.evaluate(() => document.querySelector('.card.allowance').scrollIntoView());
+  }],
   // The language and theme choices, every language in its own name.
   'manage-languages': [withPin(), async (p) => {
     await unlock(p);

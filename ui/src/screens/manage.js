@@ -10,6 +10,7 @@ import { icon } from '../icons.js';
 import { focusSoon, keepSnapshot, leaveManage, showScreen, state } from '../screen-state.js';
 import { requestCountShown, showRequestCount } from '../request-count.js';
 import { blanks, brandFooter, breakableDomain, hostText, messageLines, textWithHost, textWithName } from './parts.js';
+import { allowanceCard } from './allowance-card.js';
 
 // Asks before a site goes, in a dialog of the page's own (translated, and
 // styled like the rest). Resolves true when the parent confirms; on Cancel
@@ -373,9 +374,15 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   const screen = el('main', { class: 'screen' });
   const parts = { pin, address, messages, screen };
   const requests = requestsCard({ ...parts, keep });
-  const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
+  const sites = sitesCard({ ...parts, message: keep === 'pin' || keep === 'allowance' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
-  const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
+  const cards = {
+    pin: pinPart,
+    allowance: allowanceCard({ ...parts, message: keep === 'allowance' ? message : '' }),
+    language: languageCard(parts),
+    theme: themeCard(parts),
+    skin: skinCard(parts),
+  };
   // append would show a left-out part (null) as the text "null".
   const shown = (...parts) => parts.filter((part) => part !== null && part !== undefined && part !== false);
   screen.append(
@@ -390,6 +397,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
       requests,
       sites.card,
       pinPart.card,
+      cards.allowance.card,
       cards.language.card,
       cards.theme.card,
       cards.skin.card,

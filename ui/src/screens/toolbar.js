@@ -5,6 +5,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
+import { timeNotice } from '../allowance.js';
 import { goHome, retryPage, showScreen, state } from '../screen-state.js';
 
 // `go` is false when the tool leads nowhere now: it stays in its place and
@@ -89,6 +90,7 @@ export function toolbar(failed = null) {
         ],
     tool('home', () => goHome()),
     failed ? notOpenedIndicator(failed) : placeIndicator(page),
+    timeNotice(),
   );
 }
 

@@ -3,7 +3,7 @@
 // Runs inside the page: no imports, no closures over test code.
 export function installFakeHost(config) {
   const host = {
-    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, ...(config.state ?? {}) },
+    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, allowance: null, weekendDays: [0, 6], ...(config.state ?? {}) },
     // The child's requests, oldest first, as the host keeps them.
     requests: structuredClone(config.requests ?? []),
     now: config.now ?? Math.floor(Date.now() / 1000), // seconds, for the times of requests
@@ -183,7 +183,25 @@ export function installFakeHost(config) {
       host.state.language = language;
       return null;
     },
+    // The daily time, kept roughly as the host does: minutes set, time given
+    // today, and what is left.
+    set_allowance: ({ pin, on, schoolMinutes, weekendMinutes }) => {
+      verify(pin);
+      if (on && ![schoolMinutes, weekendMinutes].every((m) => Number.isInteger(m) && m >= 0 && m <= 480 && m % 15 === 0)) throw 'allowance_invalid';
+      host.state.allowance = on
+        ? { ...(host.state.allowance ?? { usedSeconds: 0, extraMinutes: 0, today: 4, resumeInDays: 1, weekendDays: [0, 6] }), schoolMinutes, weekendMinutes, over: false, notice: false, leftSeconds: schoolMinutes * 60 }
+        : null;
+      return null;
+    },
+    give_time: ({ pin, minutes }) => {
+      verify(pin);
+      if (!host.state.allowance || ![15, 30, 60].includes(minutes)) throw 'allowance_invalid';
+      const a = host.state.allowance;
+      host.state.allowance = { ...a, extraMinutes: a.extraMinutes + minutes, leftSeconds: a.leftSeconds + minutes * 60, over: false, notice: false };
+      return null;
+    },
     open_site: ({ url }) => {
+      if (host.state.allowance?.over) throw 'time_over';
       if (!host.state.sites.some((site) => url.startsWith(site.url))) throw 'not_in_list';
       return null;
     },

@@ -1,0 +1,63 @@
+#include "host/time_keeper.hpp"
+
+#include <mutex>
+
+#include "core/allowance/weekend.hpp"
+#include "core/commands/command_layer.hpp"
+#include "host/config.hpp"
+
+namespace brindle::host {
+
+TimeKeeper::TimeKeeper(SharedStore& shared, WebHost& host, Layout& layout, Browser& browser,
+                       const allowance::Clock& clock)
+    : shared_(shared), host_(host), layout_(layout), browser_(browser), meter_(clock) {}
+
+void TimeKeeper::tick(bool window_seen) {
+  // The toolbar state is the one in which a site is on screen.
+  const bool counting = window_seen && !layout_.interface_full();
+  Shown shown{false, false, false, 0, 0};
+  Json report;
+  {
+    std::lock_guard hold(shared_.lock);
+    Store& store = shared_.store;
+    if (store.data.allowance) {
+      if (meter_.advance(*store.data.allowance, counting)) {
+        // A failed write is tried again a minute later, not every second.
+        save_store(store);
+        meter_.saved(*store.data.allowance);
+      }
+      const allowance::Day today = meter_.clock().today();
+      const allowance::Status s = allowance::status(
+          *store.data.allowance, today, allowance::weekend_days(store.data.language));
+      shown = {true, s.notice, s.over, std::max(today, store.data.allowance->day), s.limit};
+      report = allowance_json(store, meter_.clock());
+    } else {
+      // Turned off: a later turn on starts a new stretch.
+      meter_.forget();
+    }
+  }
+  const bool over = std::get<2>(shown);
+  const bool became_over = over && !std::get<2>(shown_);
+  if (shown != shown_) {
+    shown_ = shown;
+    host_.emit_to_interface("allowance", report);  // a page not yet up reads get_state
+  }
+  // Nothing of the site keeps running once time is over, also when the page
+  // asks for the toolbar again.
+  if (became_over || (over && !layout_.interface_full())) {
+    browser_.navigate("home");
+    // The stretch ends with the site gone, not at the next tick.
+    std::lock_guard hold(shared_.lock);
+    if (shared_.store.data.allowance) meter_.advance(*shared_.store.data.allowance, false);
+  }
+}
+
+void TimeKeeper::end() {
+  std::lock_guard hold(shared_.lock);
+  Store& store = shared_.store;
+  if (!store.data.allowance) return;
+  meter_.advance(*store.data.allowance, false);
+  save_store(store);
+}
+
+}  // namespace brindle::host

@@ -1,0 +1,40 @@
+#pragma once
+// Keeps the child's daily browsing time: counts while a site is on screen,
+// writes the count now and then, tells the page when the notice begins and
+// when time is over, and then takes the site away as Home does.
+
+#include <optional>
+#include <tuple>
+
+#include "core/allowance/allowance.hpp"
+#include "core/commands/services.hpp"
+#include "core/store/store.hpp"
+#include "host/layout.hpp"
+#include "host/web_host.hpp"
+
+namespace brindle::host {
+
+class TimeKeeper {
+ public:
+  TimeKeeper(SharedStore& shared, WebHost& host, Layout& layout, Browser& browser,
+             const allowance::Clock& clock);
+
+  // Called about once a second. `window_seen` is false while the window is
+  // minimised or otherwise out of sight.
+  void tick(bool window_seen);
+  // The program ends normally: the last seconds are written.
+  void end();
+
+ private:
+  // What the page is told about when it changes.
+  using Shown = std::tuple<bool, bool, bool, allowance::Day, std::uint64_t>;
+
+  SharedStore& shared_;
+  WebHost& host_;
+  Layout& layout_;
+  Browser& browser_;
+  allowance::Meter meter_;
+  Shown shown_{false, false, false, 0, 0};  // off until told otherwise
+};
+
+}  // namespace brindle::host

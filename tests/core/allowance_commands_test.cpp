@@ -1,0 +1,139 @@
+// The parent's allowance commands and the child's open_site once time is over.
+
+#include <gtest/gtest.h>
+
+#include "core/allowance/allowance.hpp"
+#include "core/commands/command_layer.hpp"
+#include "core/store/settings_file.hpp"
+#include "tests/core/fake_clock.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace brindle {
+namespace {
+
+const allowance::Day kThursday = *allowance::parse_day("2026-12-17");
+
+struct DayClock : allowance::Clock {
+  MonoInstant mono{};
+  allowance::Day day = kThursday;
+  MonoInstant monotonic() const override { return mono; }
+  allowance::Day today() const override { return day; }
+};
+
+struct CountingBrowser : Browser {
+  int opened = 0;
+  Answer open_site(const std::string&) override {
+    ++opened;
+    return Answer::success();
+  }
+  Answer navigate(const std::string&) override { return Answer::success(); }
+  Answer show_interface(bool) override { return Answer::success(); }
+  Answer answer_dialog(std::uint64_t, bool, const std::optional<std::string>&) override {
+    return Answer::success();
+  }
+  Answer focus_content() override { return Answer::success(); }
+};
+
+class AllowanceCommands : public ::testing::Test {
+ protected:
+  AllowanceCommands() {
+    shared.store.path = folder.path() / "brindle.json";
+    EXPECT_TRUE(call("set_first_pin", {{"pin", "1234"}}).ok);
+  }
+  Answer call(std::string_view name, const Json& args = Json::object()) {
+    Answer out{false, "no reply"};
+    layer.invoke(name, args, "ui", [&](Answer a) { out = std::move(a); });
+    return out;
+  }
+  Answer set(const char* pin, bool on, Json school, Json weekend) {
+    return call("set_allowance",
+                {{"pin", pin}, {"on", on}, {"schoolMinutes", school}, {"weekendMinutes", weekend}});
+  }
+
+  testing::TempDir folder;
+  testing::FakeClock pin_clock;
+  DayClock time;
+  SharedStore shared;
+  CountingBrowser browser;
+  CommandLayer layer{shared,
+                     [this] {
+                       CommandLayer::Services s;
+                       s.browser = &browser;
+                       s.time = &time;
+                       return s;
+                     }(),
+                     pin_clock.clock()};
+};
+
+TEST_F(AllowanceCommands, ParentSetsGivesAndTurnsOff) {
+  ASSERT_TRUE(set("1234", true, 30, 120).ok);
+  EXPECT_EQ(load_settings(shared.store.path).data.allowance,
+            (Allowance{30, 120, kThursday, 0, 0}));
+  Json a = call("get_state").value["allowance"];
+  EXPECT_EQ(a["schoolMinutes"], 30);
+  EXPECT_EQ(a["weekendDays"], Json::array({0, 6}));
+  EXPECT_EQ(a["today"], 4);
+  EXPECT_EQ(a["leftSeconds"], 1800);
+  EXPECT_EQ(a["resumeInDays"], 1);
+
+  shared.store.data.allowance->used = 1800;
+  a = call("get_state").value["allowance"];
+  EXPECT_EQ(a["over"], true);
+  EXPECT_EQ(call("open_site", {{"url", "https://example.com/"}}).error(), "time_over");
+  EXPECT_EQ(browser.opened, 0);
+
+  ASSERT_TRUE(call("give_time", {{"pin", "1234"}, {"minutes", 15}}).ok);
+  a = call("get_state").value["allowance"];
+  EXPECT_EQ(a["leftSeconds"], 900);
+  EXPECT_EQ(a["extraMinutes"], 15);
+  EXPECT_TRUE(call("open_site", {{"url", "https://example.com/"}}).ok);
+  EXPECT_EQ(browser.opened, 1);
+
+  // The next day starts with the plain allowance.
+  time.day += 1;
+  a = call("get_state").value["allowance"];
+  EXPECT_EQ(a["leftSeconds"], 1800);
+  EXPECT_EQ(a["extraMinutes"], 0);
+
+  ASSERT_TRUE(set("1234", false, 0, 0).ok);
+  EXPECT_EQ(call("get_state").value["allowance"], nullptr);
+  EXPECT_EQ(load_settings(shared.store.path).data.allowance, std::nullopt);
+}
+
+TEST_F(AllowanceCommands, WrongValuesAndWrongPinsChangeNothing) {
+  ASSERT_TRUE(set("1234", true, 60, 60).ok);
+  const Data before = shared.store.data;
+  struct Case {
+    const char* name;
+    Json args;
+    const char* error;
+  };
+  const std::vector<Case> cases{
+      {"set_allowance", {{"pin", "1234"}, {"on", true}, {"schoolMinutes", 20}, {"weekendMinutes", 60}}, "allowance_invalid"},
+      {"set_allowance", {{"pin", "1234"}, {"on", true}, {"schoolMinutes", 60}, {"weekendMinutes", 495}}, "allowance_invalid"},
+      {"give_time", {{"pin", "1234"}, {"minutes", 45}}, "allowance_invalid"},
+      {"give_time", {{"pin", "1234"}, {"minutes", 0}}, "allowance_invalid"},
+      {"set_allowance", {{"pin", "0000"}, {"on", false}, {"schoolMinutes", 0}, {"weekendMinutes", 0}}, "pin_wrong"},
+      {"give_time", {{"pin", "0000"}, {"minutes", 60}}, "pin_wrong"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(c.name, c.args).error(), c.error) << c.args.dump();
+  }
+  EXPECT_EQ(shared.store.data, before);
+  EXPECT_EQ(shared.store.failed_attempts, 2u);  // wrong PINs count as anywhere
+  // A bridge text for the wrong types, before any PIN check.
+  EXPECT_NE(call("give_time", {{"pin", "1234"}, {"minutes", -15}}).error().find("give_time"),
+            std::string::npos);
+  EXPECT_NE(call("set_allowance", {{"pin", "1234"}, {"on", "yes"}, {"schoolMinutes", 0},
+                                   {"weekendMinutes", 0}})
+                .error()
+                .find("set_allowance"),
+            std::string::npos);
+  // Time cannot be given while the allowance is off.
+  ASSERT_TRUE(set("1234", false, 0, 0).ok);
+  EXPECT_EQ(call("give_time", {{"pin", "1234"}, {"minutes", 15}}).error(), "allowance_invalid");
+  EXPECT_TRUE(call("open_site", {{"url", "https://example.com/"}}).ok);
+}
+
+}  // namespace
+}  // namespace brindle

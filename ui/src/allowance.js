@@ -1,0 +1,113 @@
+// The child's daily browsing time as the page shows it: durations in words,
+// the weekend days by name, the toolbar's quiet notice, and what the host's
+// "allowance" event changes.
+import { el } from './el.js';
+import { currentLanguage, tr } from './i18n.js';
+import { refreshSnapshot, render, showScreen, state } from './screen-state.js';
+
+// Minutes a parent can choose for a day: 0 to 8 hours in steps of 15.
+export const MINUTE_CHOICES = Array.from({ length: 33 }, (_, i) => i * 15);
+export const EXTRA_CHOICES = [15, 30, 60];
+
+// Screens on which the end does not interrupt: the parent's own, and the
+// first start.
+const PARENT_SCREENS = new Set(['welcome', 'pin', 'manage']);
+
+export function allowance() {
+  const a = state.snapshot.allowance;
+  return a !== null && typeof a === 'object' ? a : null;
+}
+
+export const timeIsOver = () => allowance()?.over === true;
+
+// "1 hour, 30 minutes", in the language's words and plural forms.
+export function durationText(minutes) {
+  if (minutes <= 0) return tr('durationNone');
+  const hours = Math.floor(minutes / 60);
+  const rest = minutes % 60;
+  const parts = [];
+  if (hours > 0) parts.push(tr('durationHours', { hours }));
+  if (rest > 0) parts.push(tr('durationMinutes', { minutes: rest }));
+  try {
+    return new Intl.ListFormat(currentLanguage(), { type: 'unit', style: 'long' }).format(parts);
+  } catch {
+    return parts.join(' ');
+  }
+}
+
+// A weekday (0 Sunday ... 6 Saturday) by its name: 2023-01-01 was a Sunday.
+export function weekdayName(day) {
+  const date = new Date(Date.UTC(2023, 0, 1 + day, 12));
+  try {
+    return new Intl.DateTimeFormat(currentLanguage(), { weekday: 'long', timeZone: 'UTC' }).format(date);
+  } catch {
+    return String(day);
+  }
+}
+
+// In the order the weekend runs: Saturday and Sunday, not the week's order.
+export function weekendNames(days) {
+  const set = new Set((Array.isArray(days) ? days : []).filter((d) => Number.isInteger(d) && d >= 0 && d < 7));
+  const first = [...set].find((d) => !set.has((d + 6) % 7)) ?? Math.min(...set);
+  const names = [];
+  for (let i = 0; i < 7; i += 1) if (set.has((first + i) % 7)) names.push(weekdayName((first + i) % 7));
+  try {
+    return new Intl.ListFormat(currentLanguage(), { type: 'conjunction' }).format(names);
+  } catch {
+    return names.join(', ');
+  }
+}
+
+// When browsing starts again, as the time-over screen says it.
+export function resumeText(a) {
+  if (!Number.isInteger(a?.resumeInDays)) return '';
+  if (a.resumeInDays === 1) return tr('timeOverTomorrow');
+  return tr('timeOverOn', { day: weekdayName(((a.today ?? 0) + a.resumeInDays) % 7) });
+}
+
+// Wait this long before writing into a live region just put in place, so
+// that assistive technology has seen it empty and reads the text.
+const ANNOUNCE_DELAY_MS = 100;
+let announced = false; // the notice is read out once, not at every redraw
+
+// The toolbar's notice, or nothing while there is time enough.
+export function timeNotice() {
+  const a = allowance();
+  if (!a?.notice) {
+    announced = false;
+    return null;
+  }
+  const text = tr('minutesLeft', { minutes: Math.max(1, Math.ceil((a.leftSeconds ?? 0) / 60)) });
+  if (announced) return el('span', { class: 'time-notice', role: 'status', 'aria-live': 'off' }, text);
+  announced = true;
+  const line = el('span', { class: 'time-notice', role: 'status' });
+  setTimeout(() => {
+    if (line.isConnected) line.textContent = text;
+  }, ANNOUNCE_DELAY_MS);
+  return line;
+}
+
+// The host's "allowance" event: the notice begins or ends, time is over (the
+// host has gone home already), or a new day or more time ends it.
+export function onAllowanceEvent(payload) {
+  if (payload !== null && typeof payload !== 'object') return;
+  state.snapshot = { ...state.snapshot, allowance: payload };
+  // The site is gone; a prompt cancelled later returns home, not to it.
+  if (payload?.over) state.currentPage = null;
+  const name = state.currentScreen.name;
+  if (PARENT_SCREENS.has(name)) return;
+  if (payload?.over) {
+    if (name !== 'timeover') showScreen('timeover');
+  } else if (name === 'timeover') {
+    showScreen('home');
+  } else if (name === 'browsing') {
+    render();
+  }
+}
+
+// After a parent gave time or changed the limit: the fresh state decides
+// where the page goes.
+export async function afterParentChange(next) {
+  await refreshSnapshot();
+  next();
+}

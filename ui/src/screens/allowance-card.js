@@ -1,0 +1,57 @@
+// The manage screen's card for the daily browsing time: off, or minutes for
+// school days and for weekend days, with the weekend days named.
+import { el } from '../el.js';
+import { tr } from '../i18n.js';
+import { api } from '../bridge.js';
+import { MINUTE_CHOICES, allowance, durationText, weekendNames } from '../allowance.js';
+import { refreshSnapshot, showScreen, state } from '../screen-state.js';
+
+function minutesField(id, label, value) {
+  const select = el(
+    'select',
+    { id },
+    MINUTE_CHOICES.map((minutes) => el('option', { value: String(minutes), selected: minutes === value }, durationText(minutes))),
+  );
+  return { select, row: el('div', { class: 'field' }, el('label', { for: id }, label), select) };
+}
+
+// `message` is the status text after a save.
+export function allowanceCard({ pin, messages, message = '' }) {
+  const a = allowance();
+  const on = el('input', { type: 'checkbox', id: 'allowance-on', checked: a !== null });
+  const school = minutesField('allowance-school', tr('allowanceSchool'), a?.schoolMinutes ?? 60);
+  const weekend = minutesField('allowance-weekend', tr('allowanceWeekend', { days: weekendNames(state.snapshot.weekendDays ?? [0, 6]) }), a?.weekendMinutes ?? 120);
+  // The minutes are in the page only while the limit is on, so that the
+  // keyboard never stops on a choice that does nothing.
+  const fields = el('div', { class: 'allowance-fields' }, school.row, weekend.row);
+  const slot = el('div', {}, a !== null ? fields : null);
+  on.addEventListener('change', () => slot.replaceChildren(...(on.checked ? [fields] : [])));
+  const error = messages.errorLine();
+  const status = messages.statusLine(message);
+  const save = (event) => {
+    event.preventDefault();
+    api.setAllowance(pin, on.checked, Number(school.select.value), Number(weekend.select.value)).then(
+      async () => {
+        await refreshSnapshot();
+        showScreen('manage', { pin, message: tr('allowanceSaved'), keep: 'allowance' });
+      },
+      (failure) => messages.showFailure(error, failure),
+    );
+  };
+  const card = el(
+    'section',
+    { class: 'card allowance', 'aria-labelledby': 'allowance-title' },
+    el('h2', { id: 'allowance-title' }, tr('allowanceTitle')),
+    el('p', { class: 'muted' }, tr('allowanceText')),
+    el(
+      'form',
+      { onsubmit: save },
+      el('div', { class: 'check' }, on, el('label', { for: 'allowance-on' }, tr('allowanceOn'))),
+      slot,
+      el('button', { class: 'primary', type: 'submit' }, tr('allowanceSave')),
+    ),
+    error,
+    status,
+  );
+  return { card, control: on };
+}

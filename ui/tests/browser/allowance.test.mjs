@@ -1,0 +1,105 @@
+// The daily browsing time through the real page with a scripted host: the
+// toolbar's notice, the end screen, the parent's more time, the manage card.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { calls, pageSuite, text, unlockManage } from '../support/page-suite.mjs';
+import { withPin } from '../support/fixtures.mjs';
+
+const { page } = pageSuite();
+
+const allowance = (extra = {}) => ({
+  schoolMinutes: 60, weekendMinutes: 120, weekendDays: [0, 6], today: 4, usedSeconds: 0, leftSeconds: 3600,
+  extraMinutes: 0, notice: false, over: false, resumeInDays: 1, ...extra,
+});
+const loaded = { url: 'https://wildlife.example.org/owls', host: 'wildlife.example.org', loading: false };
+
+async function browsing(p) {
+  await p.click('.tile >> nth=0');
+  await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+}
+
+describe('daily time', () => {
+  test('the notice shows in the toolbar, once announced, then the end screen replaces the site', async () => {
+    const p = await page(withPin({ state: { allowance: allowance() } }));
+    await browsing(p);
+    assert.equal(await p.locator('.time-notice').count(), 0);
+    await p.evaluate((a) => window.__brindleEvent('allowance', a), allowance({ notice: true, leftSeconds: 300 }));
+    await p.waitForSelector('.time-notice:has-text("5 minutes left")');
+    assert.equal(await p.getAttribute('.time-notice', 'aria-live'), null);
+    // A redraw keeps the words but does not read them out again.
+    await p.evaluate((page) => window.__brindleEvent('page', page), loaded);
+    await p.waitForSelector('.time-notice[aria-live=off]:has-text("5 minutes left")');
+
+    await p.evaluate((a) => window.__brindleEvent('allowance', a), allowance({ over: true, leftSeconds: 0 }));
+    await p.waitForSelector('.time-over');
+    assert.equal(await text(p, '.time-over h1'), 'Browsing time is over for today');
+    assert.match(await text(p, '.time-over .message'), /It starts again tomorrow\./);
+    assert.equal(await p.locator('.time-over .portrait img').count(), 1);
+    // Home and a tile stay closed: home is the end screen while time is over.
+    await p.evaluate(() => window.__brindleEvent('blocked', 'ads.example.com'));
+    assert.equal(await p.locator('.time-over').count(), 1);
+  });
+
+  test('a parent with the PIN gives more time; the next day opens the tiles again', async () => {
+    const over = allowance({ over: true, leftSeconds: 0, usedSeconds: 3600 });
+    const p = await page(withPin({ state: { allowance: over } }));
+    await p.waitForSelector('.time-over');  // the start shows it in place of home
+    await p.click('button:has-text("Parent: more time")');
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('button:has-text("30 more minutes")');
+    await p.click('button:has-text("15 more minutes")');
+    await p.waitForSelector('.tile');
+    assert.deepEqual(await calls(p, 'give_time'), [{ pin: '1234', minutes: 15 }]);
+
+    // Over again, then a new day.
+    await p.evaluate((a) => window.__brindleEvent('allowance', a), over);
+    await p.waitForSelector('.time-over');
+    await p.evaluate((a) => window.__brindleEvent('allowance', a), allowance());
+    await p.waitForSelector('.tile');
+  });
+
+  test('a PIN prompt open at the end returns to the end screen, not to the emptied toolbar', async () => {
+    const p = await page(withPin({ state: { allowance: allowance() } }));
+    await browsing(p);
+    await p.click('.tool.mark');  // the maker's page asks for the PIN
+    await p.waitForSelector('#pin');
+    await p.evaluate((a) => window.__brindleEvent('allowance', a), allowance({ over: true, leftSeconds: 0 }));
+    assert.equal(await p.locator('#pin').count(), 1);  // a parent's prompt is not interrupted
+    await p.click('button:has-text("Cancel")');
+    await p.waitForSelector('.time-over');
+  });
+
+  test('a refused tile because time ran out shows the end screen, not the blocked card', async () => {
+    const p = await page(withPin({ state: { allowance: allowance() } }));
+    await p.evaluate(() => {
+      window.__host.state.allowance = { ...window.__host.state.allowance, over: true, leftSeconds: 0 };
+    });
+    await p.click('.tile >> nth=0');
+    await p.waitForSelector('.time-over');
+  });
+
+  test('the manage card turns the limit on with minutes in words and names the weekend days', async () => {
+    const p = await page(withPin({ state: { weekendDays: [5, 6] } }));
+    await unlockManage(p);
+    assert.equal(await p.locator('.allowance-fields').count(), 0);
+    await p.check('#allowance-on');
+    assert.match(await text(p, 'label[for=allowance-weekend]'), /Friday and Saturday/);
+    const options = await p.$$eval('#allowance-school option', (list) => list.map((o) => o.textContent));
+    assert.equal(options.length, 33);
+    assert.deepEqual([options[0], options[1], options[4], options[6], options[32]], ['No browsing', '15 minutes', '1 hour', '1 hour, 30 minutes', '8 hours']);
+    await p.selectOption('#allowance-school', '45');
+    await p.click('.card.allowance button[type=submit]');
+    await p.waitForSelector('.card.allowance .ok-msg:has-text("Daily time saved.")');
+    assert.deepEqual(await calls(p, 'set_allowance'), [{ pin: '1234', on: true, schoolMinutes: 45, weekendMinutes: 120 }]);
+  });
+
+  test('plural forms in Russian and Arabic', async () => {
+    const p = await page(withPin({ state: { language: 'ru', allowance: allowance({ notice: true, leftSeconds: 120 }) } }));
+    await browsing(p);
+    await p.waitForSelector('.time-notice:has-text("Осталось 2 минуты")');
+    const q = await page(withPin({ state: { language: 'ar', allowance: allowance({ notice: true, leftSeconds: 180 }) } }));
+    await browsing(q);
+    await q.waitForSelector('.time-notice:has-text("بقيت 3 دقائق")');
+  });
+});
