@@ -92,4 +92,5 @@ export const api = {
   onDialog: (handler) => listen('dialog', (event) => handler(event.payload)),
   onDialogClosed: (handler) => listen('dialog_closed', (event) => handler(event.payload)),
   onCloseRequested: (handler) => listen('close_requested', () => handler()),
+  onUpdateProgress: (handler) => listen('update_progress', (event) => handler(event.payload)),
 };
