@@ -292,10 +292,14 @@ function languageCard({ pin }) {
   return { card, control };
 }
 
-function themeCard({ pin }) {
+function themeCard() {
+  // A theme is the root's attributes alone: the screen is not rebuilt, so
+  // it keeps its scroll place and the focus stays on the button pressed.
   const pick = (value) => {
     setThemeChoice(value);
-    showScreen('manage', { pin, keep: 'theme' });
+    for (const button of group.querySelectorAll('.choice')) {
+      button.setAttribute('aria-pressed', button.dataset.value === value ? 'true' : 'false');
+    }
   };
   const { group, control } = choiceGroup({
     id: 'theme',
@@ -350,7 +354,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
   const requests = requestsCard({ ...parts, keep });
   const sites = sitesCard({ ...parts, message: keep === 'pin' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
-  const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(parts), skin: skinCard(parts) };
+  const cards = { pin: pinPart, language: languageCard(parts), theme: themeCard(), skin: skinCard(parts) };
   screen.append(
     el(
       'header',

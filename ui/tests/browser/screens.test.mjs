@@ -329,6 +329,32 @@ describe('manage', () => {
     await p.closeAll();
   });
 
+  test('Light/dark keeps the exact scroll place and the focus, pressed by mouse or key', async () => {
+    // The child's requests fill their card after the screen is built.
+    const now = Math.floor(Date.now() / 1000);
+    const requests = ['a', 'b', 'c'].map((x) => ({ domain: `${x}.example`, shown: `${x}.example`, url: `https://${x}.example/`, from: null, count: 1, first: now, last: now }));
+    const p = await page(withPin({ state: { hasPin: true, sites: manySites(30) }, requests }), { width: 1100, height: 760 });
+    await unlockManage(p);
+    await p.waitForSelector('.requests:not([hidden]) li');
+    await p.evaluate(() => {
+      const top = document.querySelector('#theme').getBoundingClientRect().top + scrollY;
+      scrollTo(0, Math.round(top - 300));
+    });
+    const place = () => p.evaluate(() => ({ y: Math.round(scrollY), focused: document.activeElement?.dataset.value ?? null, theme: document.documentElement.dataset.theme }));
+    await p.waitForTimeout(300); // the fonts and the requests' list in place
+    const before = await place();
+    assert.ok(before.y > 500, `scrolled to ${before.y}`);
+    await p.click('#theme [data-value=dark]');
+    await p.waitForTimeout(100);
+    assert.deepEqual(await place(), { y: before.y, focused: 'dark', theme: 'dark' });
+    await p.focus('#theme [data-value=light]');
+    await p.keyboard.press('Enter');
+    await p.waitForTimeout(100);
+    assert.deepEqual(await place(), { y: before.y, focused: 'light', theme: 'light' });
+    assert.deepEqual(await p.locator('#theme button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))), ['false', 'true', 'false']);
+    await p.closeAll();
+  });
+
   test('no sites: home shows the empty card, manage the empty line', async () => {
     const p = await page({ state: { hasPin: true, sites: [] }, pin: '1234' });
     assert.equal(await text(p, '.card.empty h2'), 'No sites yet');
