@@ -26,10 +26,13 @@ struct Sink {
   std::exception_ptr failure;
 };
 
-// Called by curl about once a second, also while it waits for the server.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// Called by curl often during a transfer and about once a second while it
+// waits for the server.
+int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
   auto* sink = static_cast<Sink*>(user);
   try {
+    if (sink->options->progress && dlnow >= 0 && dltotal >= 0)
+      sink->options->progress(static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(dltotal));
     if (sink->options->stopping && sink->options->stopping()) {
       sink->stopped = true;
       return 1;

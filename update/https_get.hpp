@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,9 @@ struct HttpsOptions {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   // Asked about once a second; true ends the transfer.
   std::function<bool()> stopping;
+  // Told the bytes of the body received so far and its whole size (0 while
+  // the server has not said), many times a second during the transfer.
+  std::function<void(std::uint64_t received, std::uint64_t total)> progress;
   // When set, the body goes to this file as it arrives and the response's
   // body stays empty, so a large download costs no memory of its size.
   int body_fd = -1;

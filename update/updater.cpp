@@ -151,7 +151,8 @@ UpdateClient::Check UpdateClient::check(Deadline deadline) const {
 }
 
 std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline deadline,
-                                                  int package_fd) const {
+                                                  int package_fd,
+                                                  const ProgressReport& progress) const {
   if (!is_https(offer.url)) return "The update package's address is not an https address";
   // The signature is read first, so a broken one costs no download.
   const auto sig_file = base64_decode(offer.signature);
@@ -160,6 +161,13 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline d
   if (!sig) return "The update manifest's signature is not a minisign signature";
   HttpsOptions options = transfer(deadline, kMaxPackageBytes, ca_file_, limits_, stopping_);
   options.body_fd = package_fd;
+  ProgressThrottle throttle;
+  if (progress) {
+    options.progress = [&throttle, &progress](std::uint64_t received, std::uint64_t total) {
+      if (auto percent = throttle.next(received, total, ProgressThrottle::Clock::now()))
+        progress({InstallProgress::Phase::downloading, *percent});
+    };
+  }
   std::string error;
   auto response = https_get(offer.url, options, error);
   if (!response) return error;
@@ -213,8 +221,10 @@ Answer SignedUpdater::install() {
   std::lock_guard lock(install_mutex_);
   Staging staging = begin_install(layout_);
   if (!staging.install) return Answer::failure(staging.error);
-  if (auto failed = built.client->download(*check.offer, deadline, staging.install->package_fd()))
+  if (auto failed = built.client->download(*check.offer, deadline, staging.install->package_fd(),
+                                           settings_.progress))
     return Answer::failure(*failed);
+  if (settings_.progress) settings_.progress({InstallProgress::Phase::installing, 100});
   if (auto failed = staging.install->install()) return Answer::failure(*failed);
   staging.install.reset();
   // Returns only when the new program could not be started.
@@ -222,9 +232,11 @@ Answer SignedUpdater::install() {
 }
 
 std::unique_ptr<SignedUpdater> make_shipped_updater(std::function<bool()> stopping,
-                                                    RestartHook restart) {
+                                                    RestartHook restart,
+                                                    ProgressReport progress) {
   UpdaterSettings settings = shipped_settings();
   settings.stopping = std::move(stopping);
+  settings.progress = std::move(progress);
   return std::make_unique<SignedUpdater>(std::move(settings), running_install_layout(),
                                          std::move(restart));
 }

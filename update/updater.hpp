@@ -16,6 +16,7 @@
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
 #include "update/package_install.hpp"
+#include "update/progress.hpp"
 #include "update/semver.hpp"
 
 namespace brindle::update {
@@ -42,6 +43,8 @@ struct UpdaterSettings {
   TransferLimits limits{};
   // True once the program is closing: a transfer under way then stops.
   std::function<bool()> stopping{};
+  // Told how far an install has come, on the updater's thread.
+  ProgressReport progress{};
 };
 
 // The trusted comment that the release tool signs with each package.
@@ -73,8 +76,9 @@ class UpdateClient {
   // Downloads the package into package_fd (an empty file) and verifies it
   // there: its signature, and its signed comment naming the offered version
   // and this platform. nullopt when it holds, else why not.
-  std::optional<std::string> download(const Offer& offer, Deadline deadline,
-                                      int package_fd) const;
+  // progress, when set, is told the share downloaded (see ProgressThrottle).
+  std::optional<std::string> download(const Offer& offer, Deadline deadline, int package_fd,
+                                      const ProgressReport& progress = {}) const;
 
  private:
   friend BuildUpdater build_updater(const UpdaterSettings& settings);
@@ -118,8 +122,9 @@ class SignedUpdater final : public Updater {
 };
 
 // The updater of the shipped program: compiled-in settings, the running
-// program's own folder; stopping and restart come from the program.
+// program's own folder; stopping, restart and progress come from the program.
 std::unique_ptr<SignedUpdater> make_shipped_updater(std::function<bool()> stopping,
-                                                    RestartHook restart);
+                                                    RestartHook restart,
+                                                    ProgressReport progress = {});
 
 }  // namespace brindle::update

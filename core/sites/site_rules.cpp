@@ -7,6 +7,7 @@
 #include "core/errors/error_codes.hpp"
 #include "core/requests/requests.hpp"
 #include "core/sites/display_domain.hpp"
+#include "core/sites/name_cut.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/text/utf8.hpp"
 #include "core/url/url.hpp"
@@ -75,7 +76,7 @@ Added make_site(std::string_view name, std::string_view address) {
   const std::u32string_view trimmed_name = trim(typed_name);
   std::string site_name = trimmed_name.empty()
                               ? derived_name(domain)
-                              : utf8::encode(trimmed_name.substr(0, kMaxNameLength));
+                              : utf8::encode(shortened_name(trimmed_name, kMaxNameLength));
   return {Site{std::move(site_name), std::move(href), std::move(domain)}, {}};
 }
 

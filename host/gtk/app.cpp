@@ -147,7 +147,11 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   if (hooks_.make_updater) {
     updater_ = hooks_.make_updater(UpdaterContext{
         [this] { return update_tasks_->stopping(); },
-        [this](const std::filesystem::path& program) { return restart_after_exit(program); }});
+        [this](const std::filesystem::path& program) { return restart_after_exit(program); },
+        [this](const Json& payload) {
+          main_thread_->run(
+              [this, payload] { host_->emit_to_interface("update_progress", payload); });
+        }});
   }
 
   // 3. The window, in the background the page last painted.

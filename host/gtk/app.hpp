@@ -31,6 +31,9 @@ struct UpdaterContext {
   // ended and the window, the views and the tasks are gone. Returns when the
   // program has begun to close; the answer is then never delivered.
   std::function<std::string(const std::filesystem::path& program)> restart;
+  // Sends the page the "update_progress" event with this payload; from any
+  // thread, as the event itself goes out on the main thread.
+  std::function<void(const Json& payload)> progress;
 };
 
 // Ways for a test binary to look inside; the shipped program sets none.

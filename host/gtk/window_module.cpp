@@ -14,7 +14,11 @@ extern "C" __attribute__((visibility("default"))) int brindle_window_main(int ar
     brindle::host::gtk::AppHooks hooks;
     hooks.make_updater = [](const brindle::host::gtk::UpdaterContext& context) {
       return std::unique_ptr<brindle::Updater>(
-          brindle::update::make_shipped_updater(context.stopping, context.restart));
+          brindle::update::make_shipped_updater(
+              context.stopping, context.restart,
+              [progress = context.progress](const brindle::update::InstallProgress& step) {
+                progress(brindle::update::progress_payload(step));
+              }));
     };
     hooks.exec_restart = brindle::update::restart_by_exec;
     brindle::host::gtk::App app(std::move(hooks));

@@ -5,8 +5,10 @@
 #include <iostream>
 
 #include "core/commands/command_layer.hpp"
+#include "core/sites/name_cut.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/store/settings_file.hpp"
+#include "core/text/utf8.hpp"
 #include "tests/core/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -36,10 +38,11 @@ TEST(MakeSite, NamesAndTrimming) {
   const std::vector<Case> cases = {
       // Unicode white space (no-break space, ideographic space) is trimmed.
       {"\xC2\xA0Zoo\xE3\x80\x80", "\xE2\x80\x83zoo.example\xC2\x85", "Zoo", "zoo.example"},
-      // 40 scalar values, not bytes; nothing trimmed after the cut.
-      {std::string(39, 'a') + " \xC3\xA9" + "xyz", "a.example", std::string(39, 'a') + " ", "a.example"},
+      // 40 scalar values, not bytes, the last one "…" (see ShortenedName).
+      {std::string(39, 'a') + " \xC3\xA9" + "xyz", "a.example", std::string(39, 'a') + "\u2026", "a.example"},
+      {std::string(38, 'a') + "\xC3\xA9\xC3\xA9", "a.example", std::string(38, 'a') + "\xC3\xA9\xC3\xA9", "a.example"},
       // Stray bytes become U+FFFD, so the settings file stays valid UTF-8.
-      {std::string(45, '\xE2'), "b.example", repeat("\xEF\xBF\xBD", 40), "b.example"},
+      {std::string(45, '\xE2'), "b.example", repeat("\xEF\xBF\xBD", 39) + "\u2026", "b.example"},
       {"", "[::1]", "[::1]", "[::1]"},  // no "." at all: the whole domain
       // International domains are stored as ASCII but named as people read
       // them; a label that does not decode keeps its stored form.
@@ -54,6 +57,45 @@ TEST(MakeSite, NamesAndTrimming) {
     ASSERT_TRUE(got.site) << c.address << " " << got.error;
     EXPECT_EQ(got.site->name, c.want_name) << c.address;
     EXPECT_EQ(got.site->domain, c.want_domain) << c.address;
+  }
+}
+
+// A long name is cut where a reader expects it: after a word when one ends
+// near the limit, never inside a character with its marks, and says so.
+TEST(ShortenedName, CutsBetweenWordsAndMarksTheCut) {
+  struct Case {
+    std::u32string name, want;
+  };
+  const std::vector<Case> cases = {
+      {U"Short name", U"Short name"},
+      {std::u32string(40, U'a'), std::u32string(40, U'a')},  // at the limit: as typed
+      // The last word that fits ends the name.
+      {U"The Museum of Natural History and Science in the Old Town",
+       U"The Museum of Natural History and\u2026"},
+      // No space, commas or dashes before the mark.
+      {U"Animals, plants, rivers, mountains, - and the sea", U"Animals, plants, rivers, mountains\u2026"},
+      // No break near the end: cut between characters.
+      {U"Go " + std::u32string(45, U'b'), U"Go " + std::u32string(36, U'b') + U"\u2026"},
+      // Devanagari: a consonant keeps its vowel sign.
+      {[] {
+         std::u32string s;
+         for (int i = 0; i < 25; ++i) s += U"\u0915\u093F";
+         return s;
+       }(),
+       [] {
+         std::u32string s;
+         for (int i = 0; i < 19; ++i) s += U"\u0915\u093F";
+         return s + U"\u2026";
+       }()},
+      // Japanese: between characters, as its lines break.
+      {std::u32string(38, U'\u3042') + U"\u3063\u3066\u3042\u3042",
+       std::u32string(38, U'\u3042') + U"\u3063\u2026"},
+      {std::u32string(45, U'-'), std::u32string(39, U'-') + U"\u2026"},  // nothing but dashes
+  };
+  for (const Case& c : cases) {
+    const std::u32string got = sites::shortened_name(c.name, 40);
+    EXPECT_EQ(utf8::encode(got), utf8::encode(c.want)) << utf8::encode(c.name);
+    EXPECT_LE(got.size(), 40u);
   }
 }
 

@@ -286,6 +286,9 @@ int main(int argc, char** argv) {
       settings.ca_file = std::getenv("BRINDLE_E2E_UPDATE_CA") ? std::getenv("BRINDLE_E2E_UPDATE_CA") : "";
       settings.running_version = "0.2.0";
       settings.stopping = context.stopping;
+      settings.progress = [progress = context.progress](const brindle::update::InstallProgress& step) {
+        progress(brindle::update::progress_payload(step));
+      };
       brindle::update::InstallLayout layout;
       layout.root = std::getenv("BRINDLE_E2E_UPDATE_ROOT") ? std::getenv("BRINDLE_E2E_UPDATE_ROOT") : "/nonexistent";
       layout.program = "bin/brindle";

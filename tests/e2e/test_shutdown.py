@@ -104,6 +104,32 @@ def _():
         program.remove_home()
 
 
+@step("a download tells the page how far it has come; one that does not verify never says it installs")
+def _():
+    root = os.path.join(work, "installed-unverified")
+    os.makedirs(os.path.join(root, "bin"))
+    with open(os.path.join(root, "brindle.install"), "w") as f:
+        f.write("")
+    with open(os.path.join(root, "bin", "brindle"), "w") as f:
+        f.write("#!/bin/sh\necho old\n")
+    # One byte more than was signed: downloaded whole, then refused.
+    with open(os.path.join(offer.folder, "www", "brindle.tar.gz"), "ab") as f:
+        f.write(b"\0")
+    program = Program(BINARY, display, extra_env={**offer.env(root), **SANITIZER_ENV})
+    try:
+        program.wait_loaded()
+        program.events()  # the start's own
+        answer = program.call("install_update")
+        expect("refused", "err" in answer, True)
+        told = [payload for name, payload in program.events() if name == "update_progress"]
+        expect("the last report", told[-1] if told else None, {"phase": "downloading", "percent": 100})
+        expect("each higher", all(a["percent"] < b["percent"] for a, b in zip(told, told[1:])), True)
+        with open(os.path.join(root, "bin", "brindle")) as f:
+            expect("installed program", f.read(), "#!/bin/sh\necho old\n")
+    finally:
+        program.quit()
+        program.remove_home()
+
 offer.close()
 display.close()
 step.finish()

@@ -110,7 +110,7 @@ SITE_CASES = [
     ("", "example.com/?next=https://example.org", {"err": "address_invalid"}),
     ("", "192.168.0.10", {"ok": {"name": "192", "url": "https://192.168.0.10/", "domain": "192.168.0.10"}}),
     ("", "[::1]", {"ok": {"name": "[::1]", "url": "https://[::1]/", "domain": "[::1]"}}),
-    ("A" * 50, "fifty.example", {"ok": {"name": "A" * 40, "url": "https://fifty.example/", "domain": "fifty.example"}}),
+    ("A" * 50, "fifty.example", {"ok": {"name": "A" * 39 + "\u2026", "url": "https://fifty.example/", "domain": "fifty.example"}}),
     ("   ", "spaces.example", {"ok": {"name": "Spaces", "url": "https://spaces.example/", "domain": "spaces.example"}}),
     ("", "b\u00fccher.example",
      {"ok": {"name": "Bücher", "url": "https://xn--bcher-kva.example/", "domain": "xn--bcher-kva.example"}}),

@@ -243,6 +243,41 @@ TEST_F(Updates, InstallReplacesTheProgramAndRestartsIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(install_parent), fs::directory_iterator()), 1);
 }
 
+// The page hears the share downloaded as it grows, then that the install
+// runs; a download that fails never says it installs.
+TEST_F(Updates, InstallTellsHowFarItHasCome) {
+  const std::string sig = base64_encode(good_package());
+  // In three pieces a second apart, so shares between the ends are seen.
+  const auto size = fs::file_size(served / "brindle-0.3.0.tar.gz");
+  offer("0.3.0", server->url("/brindle-0.3.0.tar.gz?rate=" + std::to_string(size / 3 + 1)), sig);
+  std::vector<InstallProgress> told;
+  UpdaterSettings s = settings();
+  s.progress = [&told](const InstallProgress& step) { told.push_back(step); };
+  EXPECT_EQ(updater(s)->install_update().error(), "restart hook ran");
+
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_EQ(progress_payload(told.back()), (Json{{"phase", "installing"}, {"percent", 100}}));
+  told.pop_back();
+  int last = -1;
+  bool between = false;
+  for (const InstallProgress& step : told) {
+    EXPECT_EQ(step.phase, InstallProgress::Phase::downloading);
+    EXPECT_GT(step.percent, last) << "each share is higher than the one before";
+    between = between || (step.percent > 0 && step.percent < 100);
+    last = step.percent;
+  }
+  EXPECT_EQ(last, 100);
+  EXPECT_TRUE(between);
+  EXPECT_EQ(progress_payload(told.front()).at("phase"), "downloading");
+
+  told.clear();
+  offer("0.3.0", server->url("/missing.tar.gz"), sig);
+  EXPECT_EQ(updater(s)->install_update().error(),
+            "Download request failed with status: 404 Not Found");
+  for (const InstallProgress& step : told)
+    EXPECT_EQ(step.phase, InstallProgress::Phase::downloading);
+}
+
 TEST_F(Updates, InstallWithoutAnOfferDoesNothing) {
   offer("0.2.0", server->url("/brindle-0.2.0.tar.gz"), base64_encode(good_package()));
   Answer answer = updater()->install_update();
@@ -571,6 +606,38 @@ TEST_F(Updates, ReleaseScriptOutputInstalls) {
   EXPECT_EQ(updater(s)->install_update().error(), "restart hook ran");
   EXPECT_EQ(restart_status, 3);
   EXPECT_EQ(read_file(root / "bin/brindle"), kNewProgram);
+}
+
+// At most one report a quarter second, each a higher whole percent; the
+// first and the whole always; nothing while the size is unknown.
+TEST(ProgressThrottle, LetsThroughFewRisingShares) {
+  using ms = std::chrono::milliseconds;
+  struct Step {
+    std::uint64_t received, total;
+    int at_ms;
+    std::optional<int> told;
+  };
+  const Step steps[] = {
+      {0, 0, 0, std::nullopt},        // no size yet
+      {10, 1000, 0, 1},               // the first share
+      {19, 1000, 100, std::nullopt},  // the same whole percent
+      {500, 1000, 200, std::nullopt}, // too soon after the last
+      {500, 1000, 260, 50},
+      {400, 1000, 600, std::nullopt}, // never backwards
+      {1500, 1000, 900, std::nullopt},// more than the whole: not a share
+      {990, 1000, 1000, 99},
+      {1000, 1000, 1001, 100},        // the whole, however soon
+      {1000, 1000, 2000, std::nullopt},
+  };
+  ProgressThrottle throttle;
+  const auto start = ProgressThrottle::Clock::now();
+  for (const Step& step : steps) {
+    EXPECT_EQ(throttle.next(step.received, step.total, start + ms(step.at_ms)), step.told)
+        << step.received << "/" << step.total << " at " << step.at_ms << " ms";
+  }
+  // Sizes whose product passes 64 bits.
+  ProgressThrottle big;
+  EXPECT_EQ(big.next(std::uint64_t{1} << 62, std::uint64_t{1} << 63, start), 50);
 }
 
 TEST_F(Updates, InstallNeedsAFolderOfItsOwn) {

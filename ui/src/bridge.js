@@ -98,4 +98,5 @@ export const api = {
   onCloseRequested: (handler) => listen('close_requested', () => handler()),
   // Today's allowance as the snapshot holds it, when the notice or the end comes.
   onAllowance: (handler) => listen('allowance', (event) => handler(event.payload)),
+  onUpdateProgress: (handler) => listen('update_progress', (event) => handler(event.payload)),
 };

@@ -5,6 +5,7 @@ import { api } from './bridge.js';
 import { chooseLanguage, tr } from './i18n.js';
 import { applyAppearance, followSystemScheme, setDefaults } from './appearance.js';
 import { onBlockedEvent, onCloseRequested, onDialogClosedEvent, onDialogEvent, onPageEvent, onUnreachableEvent } from './app.js';
+import { onUpdateProgress } from './screens/update-banner.js';
 import { keepSnapshot, setBanner, showScreen } from './screen-state.js';
 import { refuseDropsAndMenu } from './drops-and-menu.js';
 import { onAllowanceEvent } from './allowance.js';
@@ -49,6 +50,7 @@ async function start() {
   api.onDialogClosed(onDialogClosedEvent);
   api.onCloseRequested(onCloseRequested);
   api.onAllowance(onAllowanceEvent);
+  api.onUpdateProgress(onUpdateProgress);
   showScreen(snapshot.hasPin ? 'home' : 'welcome');
   api.checkUpdate().then(
     (record) => {

@@ -7,7 +7,8 @@ export const state = {
   snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, allowance: null },
   currentScreen: { name: 'home', params: {} },
   currentPage: null, // { url, host, loading } of the content view, or null
-  updateBanner: null, // { version, status: 'ready' | 'installing' | 'failed' }, or null
+  // { version, status: 'ready' | 'installing' | 'failed', phase: 'downloading' | 'installing', percent }, or null
+  updateBanner: null,
   // The tile the child opened last, { domain, keyboard }; `keyboard` when it
   // was pressed with a key rather than a pointer.
   openedTile: null,

@@ -61,6 +61,11 @@ const SCREENS = {
     await p.click('.card.update button');
     await p.waitForSelector('.card.update:not(:has(button))');
   }],
+  // An install under way: the share downloaded so far.
+  'home-downloading': [withPin({ update: { version: '0.3.0' } }), async (p) => {
+    await p.click('.card.update button');
+    await p.evaluate(() => window.__brindleEvent('update_progress', { phase: 'downloading', percent: 42 }));
+  }],
   toolbar: [withPin(), async (p) => {
     await p.click('.tile >> nth=0');
     await p.evaluate((page) => window.__brindleEvent('page', page), loaded);

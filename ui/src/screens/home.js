@@ -1,14 +1,14 @@
 // The child's screen: one tile per saved site.
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
-import { api } from '../bridge.js';
 import { icon } from '../icons.js';
 import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { requestCountShown } from '../request-count.js';
-import { askPin, focusSoon, openTile, render, setBanner, showScreen, state, whenLeft } from '../screen-state.js';
-import { ANNOUNCE_DELAY_MS, blanks, brandFooter, breakableDomain, portrait } from './parts.js';
+import { askPin, focusSoon, openTile, render, showScreen, state, whenLeft } from '../screen-state.js';
+import { updateBanner } from './update-banner.js';
+import { blanks, brandFooter, breakableDomain, portrait } from './parts.js';
 
 function themeButton() {
   const dark = effectiveTheme() === 'dark';
@@ -37,46 +37,6 @@ function parentButton() {
     icon('lock'),
     tr('parentButton'),
     counted && el('span', { class: 'count', 'aria-hidden': 'true' }, count),
-  );
-}
-
-function updateBanner(banner) {
-  const install = () => {
-    banner.status = 'installing';
-    render();
-    // A successful install restarts the program and never answers; null
-    // means the offer was withdrawn meanwhile, so the banner goes.
-    api.installUpdate().then(
-      () => {
-        setBanner(null);
-        render();
-      },
-      () => {
-        banner.status = 'failed';
-        render();
-      },
-    );
-  };
-  const text =
-    banner.status === 'ready'
-      ? tr('updateReady', { version: banner.version })
-      : tr(banner.status === 'installing' ? 'updating' : 'updateFailed');
-  // A live region is heard when its text changes, not when it arrives with
-  // it: the first time a status shows, its text follows a moment later.
-  // Redrawn with the same status (the theme button), it is not heard again.
-  const line = el('span', { class: 'grow' }, banner.told === banner.status ? text : '');
-  if (banner.told !== banner.status) {
-    banner.told = banner.status;
-    setTimeout(() => {
-      if (line.isConnected) line.textContent = text;
-    }, ANNOUNCE_DELAY_MS);
-  }
-  return el(
-    'section',
-    { class: 'card update', role: 'status' },
-    el('span', { class: 'dot', 'aria-hidden': 'true' }),
-    line,
-    banner.status === 'ready' && el('button', { class: 'primary small', onclick: install }, tr('updateNow')),
   );
 }
 

@@ -309,10 +309,14 @@ function languageCard({ pin }) {
   return { card, control };
 }
 
-function themeCard({ pin }) {
+function themeCard() {
+  // A theme is the root's attributes alone: the screen is not rebuilt, so
+  // it keeps its scroll place and the focus stays on the button pressed.
   const pick = (value) => {
     setThemeChoice(value);
-    showScreen('manage', { pin, keep: 'theme' });
+    for (const button of group.querySelectorAll('.choice')) {
+      button.setAttribute('aria-pressed', button.dataset.value === value ? 'true' : 'false');
+    }
   };
   const { group, control } = choiceGroup({
     id: 'theme',
@@ -380,7 +384,7 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
     pin: pinPart,
     allowance: allowanceCard({ ...parts, message: keep === 'allowance' ? message : '' }),
     language: languageCard(parts),
-    theme: themeCard(parts),
+    theme: themeCard(),
     skin: skinCard(parts),
   };
   // append would show a left-out part (null) as the text "null".

@@ -329,6 +329,32 @@ describe('manage', () => {
     await p.closeAll();
   });
 
+  test('Light/dark keeps the exact scroll place and the focus, pressed by mouse or key', async () => {
+    // The child's requests fill their card after the screen is built.
+    const now = Math.floor(Date.now() / 1000);
+    const requests = ['a', 'b', 'c'].map((x) => ({ domain: `${x}.example`, shown: `${x}.example`, url: `https://${x}.example/`, from: null, count: 1, first: now, last: now }));
+    const p = await page(withPin({ state: { hasPin: true, sites: manySites(30) }, requests }), { width: 1100, height: 760 });
+    await unlockManage(p);
+    await p.waitForSelector('.requests:not([hidden]) li');
+    await p.evaluate(() => {
+      const top = document.querySelector('#theme').getBoundingClientRect().top + scrollY;
+      scrollTo(0, Math.round(top - 300));
+    });
+    const place = () => p.evaluate(() => ({ y: Math.round(scrollY), focused: document.activeElement?.dataset.value ?? null, theme: document.documentElement.dataset.theme }));
+    await p.waitForTimeout(300); // the fonts and the requests' list in place
+    const before = await place();
+    assert.ok(before.y > 500, `scrolled to ${before.y}`);
+    await p.click('#theme [data-value=dark]');
+    await p.waitForTimeout(100);
+    assert.deepEqual(await place(), { y: before.y, focused: 'dark', theme: 'dark' });
+    await p.focus('#theme [data-value=light]');
+    await p.keyboard.press('Enter');
+    await p.waitForTimeout(100);
+    assert.deepEqual(await place(), { y: before.y, focused: 'light', theme: 'light' });
+    assert.deepEqual(await p.locator('#theme button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-pressed'))), ['false', 'true', 'false']);
+    await p.closeAll();
+  });
+
   test('no sites: home shows the empty card, manage the empty line', async () => {
     const p = await page({ state: { hasPin: true, sites: [] }, pin: '1234' });
     assert.equal(await text(p, '.card.empty h2'), 'No sites yet');
@@ -700,7 +726,7 @@ describe('update banner', () => {
     const p = await page(withPin({ update: { version: '0.3.0' }, installFails: true, hold: ['install_update'] }));
     await p.waitForSelector('.card.update:has-text("A new version of Brindle (0.3.0) is ready.")');
     await p.click('button:has-text("Update now")');
-    await p.waitForSelector('.card.update:has-text("Updating… Brindle will restart.")');
+    await p.waitForSelector('.card.update:has-text("Downloading the update…")');
     assert.equal(await p.locator('.card.update button').count(), 0);
     await p.evaluate(() => window.__host.release('install_update'));
     await p.waitForSelector('.card.update:has-text("The update didn\'t work.")');
@@ -709,10 +735,75 @@ describe('update banner', () => {
     await p.closeAll();
   });
 
+  test('the share downloaded moves the bar in place, is heard at each quarter, then the install', async () => {
+    const p = await page(withPin({ update: { version: '0.3.0' } }));
+    await p.waitForSelector('.card.update:has-text("is ready")');
+    const progress = (payload) => p.evaluate((pl) => window.__brindleEvent('update_progress', pl), payload);
+    const meter = () =>
+      p.evaluate(() => {
+        const banner = document.querySelector('.card.update');
+        const bar = banner.querySelector('progress');
+        return {
+          hidden: banner.querySelector('.update-meter').hidden,
+          value: bar.value,
+          valuetext: bar.getAttribute('aria-valuetext'),
+          shown: banner.querySelector('.update-percent').textContent,
+          spoken: banner.querySelector('.update-spoken').textContent,
+          line: banner.querySelector('.update-line').textContent,
+          live: [banner.getAttribute('role'), banner.getAttribute('aria-live')],
+          sameTile: document.querySelector('.tile') === window.__firstTile,
+          focused: document.activeElement === window.__firstTile,
+        };
+      });
+    // Before an install is asked for, a report changes nothing.
+    await progress({ phase: 'downloading', percent: 40 });
+    assert.equal((await meter()).hidden, true);
+
+    await p.click('button:has-text("Update now")');
+    await p.waitForSelector('.card.update:has-text("Downloading the update…")');
+    await p.evaluate(() => {
+      window.__firstTile = document.querySelector('.tile');
+      window.__firstTile.focus();
+    });
+    assert.deepEqual(await meter(), {
+      hidden: false, value: 0, valuetext: '0%', shown: '0%', spoken: '',
+      line: 'Downloading the update…', live: ['status', 'polite'], sameTile: true, focused: true,
+    });
+
+    // Each report moves the bar; the quarter heard changes only at 25, 50...
+    const steps = [
+      [{ phase: 'downloading', percent: 10 }, 10, ''],
+      [{ phase: 'downloading', percent: 30 }, 30, '25%'],
+      [{ phase: 'downloading', percent: 20 }, 30, '25%'], // never backwards
+      [{ phase: 'downloading', percent: 150 }, 30, '25%'], // not a share
+      [{ phase: 'downloading', percent: 'x' }, 30, '25%'],
+      [{ phase: 'elsewhere' }, 30, '25%'],
+      [null, 30, '25%'],
+      [{ phase: 'downloading', percent: 49 }, 49, '25%'],
+      [{ phase: 'downloading', percent: 77 }, 77, '75%'],
+    ];
+    for (const [payload, value, spoken] of steps) {
+      await progress(payload);
+      const now = await meter();
+      assert.deepEqual([now.value, now.shown, now.spoken], [value, `${value}%`, spoken], JSON.stringify(payload));
+      // In place: the tiles and the focus stay as they were.
+      assert.ok(now.sameTile && now.focused, JSON.stringify(payload));
+    }
+
+    await progress({ phase: 'installing', percent: 100 });
+    await p.waitForSelector('.card.update:has-text("Updating… Brindle will restart.")');
+    await progress({ phase: 'downloading', percent: 90 });
+    const installing = await meter();
+    assert.equal(installing.hidden, true);
+    assert.ok(installing.sameTile && installing.focused);
+    assert.deepEqual(p.problems, []);
+    await p.closeAll();
+  });
+
   test('an offer withdrawn before the install takes the banner away', async () => {
     const p = await page(withPin({ update: { version: '0.3.0' }, installWithdrawn: true, hold: ['install_update'] }));
     await p.click('button:has-text("Update now")');
-    await p.waitForSelector('.card.update:has-text("Updating… Brindle will restart.")');
+    await p.waitForSelector('.card.update:has-text("Downloading the update…")');
     await p.evaluate(() => window.__host.release('install_update'));
     await p.waitForSelector('.card.update', { state: 'detached' });
     await p.closeAll();
