@@ -409,8 +409,8 @@ TEST_F(GuardTest, VerdictsFollowTheListInPlace) {
   ASSERT_TRUE(list.finished(list.begin(saved)));
   guard.on_content_load_failed("https://example.com/go", LoadFailure::blocked_by_rules);
   EXPECT_EQ(host.take_log(),
-            std::vector<std::string>{
-                R"(emit blocked "elsewhere.example" {"url":"https://elsewhere.example/x"})"});
+            std::vector<std::string>{R"(emit blocked "elsewhere.example" )"
+                                     R"({"url":"https://elsewhere.example/x","shown":"elsewhere.example"})"});
   // ...unless the parent has saved that site meanwhile: nothing is blocked.
   EXPECT_EQ(go("https://example.com/go"), Verdict::use);
   EXPECT_EQ(go("https://other.example/y"), Verdict::leave_to_rules);
