@@ -615,7 +615,7 @@ def _():
     # for itself, which must not keep it.
     for key, where in [("Tab", ("content", "b")), ("Tab", ("ui", "Back")), ("Tab", ("ui", "Forward")),
                        ("shift+Tab", ("ui", "Back")), ("shift+Tab", ("content", "b")),
-                       ("shift+Tab", ("content", "a")), ("shift+Tab", ("ui", "Sandpiper: protect your phone too")),
+                       ("shift+Tab", ("content", "a")), ("shift+Tab", ("ui", "Home")),
                        ("Tab", ("content", "a")), ("F6", ("ui", "Back")), ("F6", ("content", "a")),
                        ("Tab", ("content", "b")), ("shift+F6", ("ui", "Back")), ("shift+F6", ("content", "a"))]:
         xdotool("key", key)
@@ -626,14 +626,17 @@ def _():
     # Back on the home screen the interface is the only view: Tab goes round it.
     program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
     wait_for(lambda: program.state()["interface_full"] and program.js_soon("ui", "return document.querySelector('.tiles .tile') !== null"))
-    program.js("ui", "document.querySelector('.brand a').focus(); return null;")
+    # The home screen's last control (the last tile, or a filler's neighbour).
+    last_control = ("[...document.querySelectorAll('button, a[href], input, select')]"
+                    ".filter(e => e.getClientRects().length > 0 && e.tabIndex >= 0).pop()")
+    program.js("ui", f"{last_control}.focus(); return null;")
     xdotool("key", "Tab")
     first = wait_for(lambda: program.js_soon(
         "ui", "return document.activeElement === document.querySelector('button, a[href], input, select')"), 3)
     expect("round to the first control of home", first, True)
     xdotool("key", "shift+Tab")
     last = wait_for(lambda: program.js_soon(
-        "ui", "return document.activeElement === document.querySelector('.brand a')"), 3)
+        "ui", f"return document.activeElement === {last_control}"), 3)
     expect("and back round to the last", last, True)
 
 
@@ -683,7 +686,8 @@ def _():
         text = content_js("return document.documentElement.innerText")
         state = program.state()
         got = (events[:1], card, state["interface_full"], any(w in text for w in ["rror", "onnect", "TLS"]))
-        if got != ([{"url": address, "host": "127.0.0.1"}], "This site can't be opened right now", True, False):
+        if got != ([{"url": address, "host": "127.0.0.1", "shown": "127.0.0.1"}],
+                   "This site can't be opened right now", True, False):
             wrong.append(f"{name}: {got}, page text {text[:80]!r}")
         if name == "connection refused":
             display.screenshot(os.path.join(SHOTS, "unreachable.png"))

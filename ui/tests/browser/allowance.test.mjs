@@ -62,7 +62,8 @@ describe('daily time', () => {
   test('a PIN prompt open at the end returns to the end screen, not to the emptied toolbar', async () => {
     const p = await page(withPin({ state: { allowance: allowance() } }));
     await browsing(p);
-    await p.click('.tool.mark');  // the maker's page asks for the PIN
+    // A kiosk close asks for the PIN over the site.
+    await p.evaluate(() => window.__brindleEvent('close_requested', null));
     await p.waitForSelector('#pin');
     await p.evaluate((a) => window.__brindleEvent('allowance', a), allowance({ over: true, leftSeconds: 0 }));
     assert.equal(await p.locator('#pin').count(), 1);  // a parent's prompt is not interrupted

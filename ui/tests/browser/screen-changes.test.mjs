@@ -17,8 +17,10 @@ const FOCUSED = () => {
   return e.querySelector('.tile-name')?.textContent ?? (e.getAttribute('aria-label') || e.textContent.trim());
 };
 const focused = (p) => p.evaluate(FOCUSED);
-const waitFocus = (p, want) =>
-  p.waitForFunction(([f, w]) => new Function(`return (${f})()`)() === w, [FOCUSED.toString(), want], { timeout: 2000 }).catch(() => {});
+// Polled from here: the page's policy allows no string evaluation in it.
+async function waitFocus(p, want) {
+  for (let i = 0; i < 40 && (await focused(p)) !== want; i++) await p.waitForTimeout(50);
+}
 
 async function browse(p) {
   await p.click('.tile >> nth=0');
