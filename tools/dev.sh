@@ -57,7 +57,7 @@ case "$mode" in
     # The fuzz corpora, replayed by the fuzz targets (clang, with
     # AddressSanitizer and UndefinedBehaviorSanitizer).
     bash "$here/tools/fuzz/build-fuzzers.sh" "$build/fuzz" >/dev/null
-    for target in url add_site settings arguments rules; do
+    for target in url add_site settings arguments rules policy; do
       "$build/fuzz/${target}_fuzz" -runs=0 "$here/tests/fuzz/corpus/$target" 2>&1 | tail -n 1
     done
 
