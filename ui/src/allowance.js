@@ -77,14 +77,28 @@ export function timeNotice() {
     announced = false;
     return null;
   }
-  const text = tr('minutesLeft', { minutes: Math.max(1, Math.ceil((a.leftSeconds ?? 0) / 60)) });
-  if (announced) return el('span', { class: 'time-notice', role: 'status', 'aria-live': 'off' }, text);
+  const minutes = Math.max(1, Math.ceil((a.leftSeconds ?? 0) / 60));
+  const words = () => [
+    el('span', { class: 'long' }, tr('minutesLeft', { minutes })),
+    el('span', { class: 'short', 'aria-hidden': 'true' }, shortMinutes(minutes)),
+  ];
+  if (announced) return el('span', { class: 'time-notice', role: 'status', 'aria-live': 'off' }, words());
   announced = true;
   const line = el('span', { class: 'time-notice', role: 'status' });
   setTimeout(() => {
-    if (line.isConnected) line.textContent = text;
+    if (line.isConnected) line.replaceChildren(...words());
   }, ANNOUNCE_DELAY_MS);
   return line;
+}
+
+// "5 min": what a narrow window shows, leaving the host name its room.
+// Screen readers still hear the whole sentence.
+function shortMinutes(minutes) {
+  try {
+    return new Intl.NumberFormat(currentLanguage(), { style: 'unit', unit: 'minute', unitDisplay: 'short' }).format(minutes);
+  } catch {
+    return String(minutes);
+  }
 }
 
 // The host's "allowance" event: the notice begins or ends, time is over (the

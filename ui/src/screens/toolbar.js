@@ -39,14 +39,14 @@ function placeIndicator(page) {
 }
 
 // The page was not opened: no green dot and no "in your list", only a calm
-// hollow ring, the host and the words saying so.
-function notOpenedIndicator({ url, host, shown }) {
+// hollow ring, the host and the words saying why (refused, or unreachable).
+function notOpenedIndicator({ url, host, shown, blocked }) {
   return el(
     'span',
     { class: 'where not-opened', title: url },
     el('span', { class: 'dot hollow', 'aria-hidden': 'true' }),
     (shown || host) && hostLabel(shown || host),
-    el('span', { class: 'state' }, tr('notOpened')),
+    el('span', { class: 'state' }, tr(blocked ? 'notInList' : 'notOpened')),
   );
 }
 

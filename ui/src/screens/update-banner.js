@@ -43,6 +43,8 @@ function announce(line, banner, key, text) {
 function fill(section, banner) {
   const { key, text } = said(banner);
   announce(section.querySelector('.update-line'), banner, key, text);
+  // A failure is no good news: the quiet ring, not the green dot.
+  section.querySelector('.dot').classList.toggle('hollow', key === 'failed');
   const meter = section.querySelector('.update-meter');
   meter.hidden = key !== 'downloading';
   if (meter.hidden) return;

@@ -95,6 +95,34 @@ describe('daily time', () => {
     assert.deepEqual(await calls(p, 'set_allowance'), [{ pin: '1234', on: true, schoolMinutes: 45, weekendMinutes: 120 }]);
   });
 
+  test('a narrow window shows the short form and keeps the host name in sight', async () => {
+    // ICU versions differ on Arabic's digits; either is right.
+    for (const [language, short] of [['en', /^5 min$/], ['de', /^5 Min\.$/], ['ar', /^[5٥] د$/]]) {
+      const p = await page(withPin({ state: { language, allowance: allowance({ notice: true, leftSeconds: 300 }) } }), { width: 360, height: 520 });
+      await browsing(p);
+      await p.waitForSelector('.time-notice .short');
+      const seen = await p.evaluate(() => {
+        const box = (s) => document.querySelector(s).getBoundingClientRect();
+        const host = document.querySelector('.toolbar .where .host');
+        return {
+          short: document.querySelector('.time-notice .short').innerText,
+          longWidth: box('.time-notice .long').width,
+          heard: document.querySelector('.time-notice').textContent,
+          hostShown: host.getBoundingClientRect().width,
+          hostWhole: host.scrollWidth,
+          right: box('.time-notice').right <= document.documentElement.clientWidth,
+          left: box('.time-notice').left >= 0,
+        };
+      });
+      assert.match(seen.short.normalize('NFKC').replace(/\s/g, ' '), short, language);
+      assert.ok(seen.longWidth <= 1, language);
+      assert.match(seen.heard, language === 'en' ? /5 minutes left/ : /./, language);
+      // "wildlife.example.org" needs room; a few letters and an ellipsis is not it.
+      assert.ok(seen.hostShown >= Math.min(seen.hostWhole, 64), `${language}: ${seen.hostShown} of ${seen.hostWhole}`);
+      assert.ok(seen.right && seen.left, language);
+    }
+  });
+
   test('plural forms in Russian and Arabic', async () => {
     const p = await page(withPin({ state: { language: 'ru', allowance: allowance({ notice: true, leftSeconds: 120 }) } }));
     await browsing(p);

@@ -537,6 +537,9 @@ describe('browsing and blocked', () => {
       ['primary', 'Back to the page'],
       ['secondary', 'Home'],
     ]);
+    // The strip above says why, as the card does: refused, not broken.
+    assert.equal(await text(p, '.toolbar .where .state'), 'Not in your list');
+    assert.equal(await p.locator('.toolbar .where .dot:not(.hollow)').count(), 0);
     await p.evaluate(() => window.__brindleEvent('blocked', 'tracker.example.net'));
     assert.equal(await text(p, '.blocked-host'), 'tracker.example.net');
     await p.click('button:has-text("Back to the page")');
@@ -731,6 +734,8 @@ describe('update banner', () => {
     await p.evaluate(() => window.__host.release('install_update'));
     await p.waitForSelector('.card.update:has-text("The update didn\'t work.")');
     assert.equal(await p.locator('.card.update button').count(), 0);
+    // No green dot for bad news.
+    assert.equal(await p.locator('.card.update .dot.hollow').count(), 1);
     assert.equal((await calls(p, 'install_update')).length, 1);
     await p.closeAll();
   });
