@@ -14,7 +14,7 @@ const palette = readFileSync(path.join(here, '../src/tile-colour.js'), 'utf8').m
 
 export const SKINS = ['sandpiper', 'ocean', 'sunrise'];
 export const THEMES = ['light', 'dark'];
-export const FOCUSABLE = ['input:focus', 'select:focus', 'button:focus-visible', 'a:focus-visible'];
+export const FOCUSABLE = ['input:focus', '.stepper-value:focus-visible', 'button:focus-visible', 'a:focus-visible'];
 
 // Every rule of the style sheet, in order, those inside @media blocks too:
 // [[selector, ...], { property: value }].

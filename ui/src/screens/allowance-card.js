@@ -3,24 +3,16 @@
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
-import { MINUTE_CHOICES, allowance, durationText, weekendNames } from '../allowance.js';
+import { allowance, weekendNames } from '../allowance.js';
+import { minutesStepper } from './minutes-stepper.js';
 import { refreshSnapshot, showScreen, state } from '../screen-state.js';
-
-function minutesField(id, label, value) {
-  const select = el(
-    'select',
-    { id },
-    MINUTE_CHOICES.map((minutes) => el('option', { value: String(minutes), selected: minutes === value }, durationText(minutes))),
-  );
-  return { select, row: el('div', { class: 'field' }, el('label', { for: id }, label), select) };
-}
 
 // `message` is the status text after a save.
 export function allowanceCard({ pin, messages, message = '' }) {
   const a = allowance();
   const on = el('input', { type: 'checkbox', id: 'allowance-on', checked: a !== null });
-  const school = minutesField('allowance-school', tr('allowanceSchool'), a?.schoolMinutes ?? 60);
-  const weekend = minutesField('allowance-weekend', tr('allowanceWeekend', { days: weekendNames(state.snapshot.weekendDays ?? [0, 6]) }), a?.weekendMinutes ?? 120);
+  const school = minutesStepper('allowance-school', tr('allowanceSchool'), a?.schoolMinutes ?? 60);
+  const weekend = minutesStepper('allowance-weekend', tr('allowanceWeekend', { days: weekendNames(state.snapshot.weekendDays ?? [0, 6]) }), a?.weekendMinutes ?? 120);
   // The minutes are in the page only while the limit is on, so that the
   // keyboard never stops on a choice that does nothing.
   const fields = el('div', { class: 'allowance-fields' }, school.row, weekend.row);
@@ -30,7 +22,7 @@ export function allowanceCard({ pin, messages, message = '' }) {
   const status = messages.statusLine(message);
   const save = (event) => {
     event.preventDefault();
-    api.setAllowance(pin, on.checked, Number(school.select.value), Number(weekend.select.value)).then(
+    api.setAllowance(pin, on.checked, school.value(), weekend.value()).then(
       async () => {
         await refreshSnapshot();
         showScreen('manage', { pin, message: tr('allowanceSaved'), keep: 'allowance' });

@@ -85,14 +85,44 @@ describe('daily time', () => {
     await unlockManage(p);
     assert.equal(await p.locator('.allowance-fields').count(), 0);
     await p.check('#allowance-on');
-    assert.match(await text(p, 'label[for=allowance-weekend]'), /Friday and Saturday/);
-    const options = await p.$$eval('#allowance-school option', (list) => list.map((o) => o.textContent));
-    assert.equal(options.length, 33);
-    assert.deepEqual([options[0], options[1], options[4], options[6], options[32]], ['No browsing', '15 minutes', '1 hour', '1 hour, 30 minutes', '8 hours']);
-    await p.selectOption('#allowance-school', '45');
+    assert.match(await text(p, '#allowance-weekend-label'), /Friday and Saturday/);
+    // No engine drop-down list: our own spin buttons, named by their labels.
+    assert.equal(await p.locator('.card.allowance select').count(), 0);
+    const school = p.getByRole('spinbutton', { name: 'School days' });
+    const said = () => school.evaluate((s) => [s.textContent, s.getAttribute('aria-valuenow'), s.getAttribute('aria-valuetext')]);
+    assert.deepEqual(await said(), ['1 hour', '60', '1 hour']);
+    // The mouse, then the keys: each step is 15 minutes, a page an hour.
+    const steps = [
+      [() => p.click('#allowance-school-label ~ .stepper .step.more'), '1 hour, 15 minutes'],
+      [() => p.click('#allowance-school-label ~ .stepper .step.less'), '1 hour'],
+      [() => school.press('ArrowDown'), '45 minutes'],
+      [() => school.press('PageUp'), '1 hour, 45 minutes'],
+      [() => school.press('End'), '8 hours'],
+      [() => school.press('ArrowUp'), '8 hours'],
+      [() => school.press('Home'), 'No browsing'],
+      [() => school.press('PageDown'), 'No browsing'],
+      [() => school.press('PageUp'), '1 hour'],
+      [() => school.press('ArrowLeft'), '45 minutes'],
+    ];
+    for (const [act, want] of steps) {
+      await act();
+      assert.equal((await said())[0], want);
+    }
+    // At an end the button is dimmed and does nothing.
+    await school.press('Home');
+    const less = p.locator('#allowance-school-label ~ .stepper .step.less');
+    assert.equal(await less.getAttribute('aria-disabled'), 'true');
+    await less.click({ force: true });
+    assert.equal((await said())[1], '0');
+    await school.press('End');
+    for (let i = 0; i < 4; i += 1) await school.press('PageDown');
+    await school.press('ArrowDown');
+    assert.equal((await said())[0], '3 hours, 45 minutes');
     await p.click('.card.allowance button[type=submit]');
     await p.waitForSelector('.card.allowance .ok-msg:has-text("Daily time saved.")');
-    assert.deepEqual(await calls(p, 'set_allowance'), [{ pin: '1234', on: true, schoolMinutes: 45, weekendMinutes: 120 }]);
+    assert.deepEqual(await calls(p, 'set_allowance'), [{ pin: '1234', on: true, schoolMinutes: 225, weekendMinutes: 120 }]);
+    // After the save the card shows the saved minutes.
+    assert.equal(await text(p, '#allowance-school'), '3 hours, 45 minutes');
   });
 
   test('a narrow window shows the short form and keeps the host name in sight', async () => {
