@@ -153,6 +153,20 @@ describe('daily time', () => {
     }
   });
 
+  test('the minutes fit their card in a narrow window, in every script', async () => {
+    for (const language of ['en', 'ar', 'hi', 'ja']) {
+      const p = await page(withPin({ state: { language, allowance: allowance({ weekendMinutes: 465 }) } }), { width: 360, height: 520 });
+      await unlockManage(p);
+      const outside = await p.evaluate(() => {
+        const card = document.querySelector('.card.allowance').getBoundingClientRect();
+        return [...document.querySelectorAll('.card.allowance .stepper > *')]
+          .map((part) => part.getBoundingClientRect())
+          .filter((box) => box.left < card.left || box.right > card.right).length;
+      });
+      assert.equal(outside, 0, language);
+    }
+  });
+
   test('plural forms in Russian and Arabic', async () => {
     const p = await page(withPin({ state: { language: 'ru', allowance: allowance({ notice: true, leftSeconds: 120 }) } }));
     await browsing(p);
