@@ -57,7 +57,7 @@ NavigationGuard::NavigationGuard(SharedStore& shared, WebHost& host, Layout& lay
 
 bool NavigationGuard::allows(const url::Url& address) {
   std::lock_guard hold(shared_.lock);
-  return is_allowed(address, allowed_sites(shared_.store));
+  return is_allowed(address, SitesInForce(shared_.store).list());
 }
 
 void NavigationGuard::report_blocked(const url::Url& address) {
@@ -72,7 +72,7 @@ Verdict NavigationGuard::on_content_navigation(std::string_view address, bool hi
   Verdict verdict;
   {
     std::lock_guard hold(shared_.lock);
-    verdict = navigation_verdict(address, history, allowed_sites(shared_.store),
+    verdict = navigation_verdict(address, history, SitesInForce(shared_.store).list(),
                                  rule_list_.in_place());
   }
   if (verdict == Verdict::refuse_and_report) report_blocked(address);
@@ -99,7 +99,7 @@ void NavigationGuard::on_content_page_load(std::string_view address, bool finish
   bool stays;
   {
     std::lock_guard hold(shared_.lock);
-    stays = page_may_stay(address, allowed_sites(shared_.store));
+    stays = page_may_stay(address, SitesInForce(shared_.store).list());
   }
   if (!stays) {
     // Whatever let it through, a refused page does not stay, and neither the
@@ -121,7 +121,7 @@ void NavigationGuard::on_content_load_stalled(std::string_view address) {
   if (!parsed || page_host(*parsed).value_or("").empty()) return;
   {
     std::lock_guard hold(shared_.lock);
-    if (!page_may_stay(address, allowed_sites(shared_.store))) return;
+    if (!page_may_stay(address, SitesInForce(shared_.store).list())) return;
   }
   Json report = unreachable_report(*parsed);
   report["reason"] = "timeout";
@@ -168,7 +168,8 @@ void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailu
   std::string refused(address);
   {
     std::lock_guard hold(shared_.lock);
-    const std::vector<Site> sites = allowed_sites(shared_.store);
+    const SitesInForce in_force(shared_.store);
+    const std::vector<Site>& sites = in_force.list();
     report = failure_report(address, cause, sites);
     // Refused by the list under an allowed address: a redirect on the way.
     if (cause == LoadFailure::blocked_by_rules && report == FailureReport::none &&

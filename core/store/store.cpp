@@ -16,6 +16,16 @@ std::vector<Site> allowed_sites(const Store& store) {
   return sites;
 }
 
+namespace {
+bool merges(const Store& store) {
+  return !store.policy.sites.empty() || !store.policy.local_sites;
+}
+}  // namespace
+
+SitesInForce::SitesInForce(const Store& store)
+    : merged_(merges(store) ? allowed_sites(store) : std::vector<Site>{}),
+      list_(merges(store) ? &merged_ : &store.data.sites) {}
+
 bool set_by_policy(const Store& store, std::string_view domain) {
   return std::any_of(store.policy.sites.begin(), store.policy.sites.end(),
                      [&](const Site& s) { return s.domain == domain; });

@@ -91,6 +91,22 @@ struct Store {
 // Every allow decision uses this one list.
 std::vector<Site> allowed_sites(const Store& store);
 
+// The same list for one decision under the store's lock. Without a policy
+// list to merge (the usual case) it is the local list itself, so that the
+// navigation guard copies nothing per decision; otherwise the merged copy.
+// Valid while the lock is held and the store unchanged.
+class SitesInForce {
+ public:
+  explicit SitesInForce(const Store& store);
+  SitesInForce(const SitesInForce&) = delete;
+  SitesInForce& operator=(const SitesInForce&) = delete;
+  const std::vector<Site>& list() const { return *list_; }
+
+ private:
+  std::vector<Site> merged_;
+  const std::vector<Site>* list_;
+};
+
 // True when the domain is one of the policy's sites.
 bool set_by_policy(const Store& store, std::string_view domain);
 

@@ -143,6 +143,28 @@ TEST(PolicyStore, AllowedSitesAreThePolicysThenLocalOnesUnlessLocked) {
   EXPECT_EQ(store.data.sites.size(), 2u);  // hidden, never dropped from the file
 }
 
+// The guard's copy-free view is the same list in every shape of policy, and
+// without one it is the local list itself.
+TEST(PolicyStore, SitesInForceIsTheAllowedList) {
+  const std::vector<Site> local = {{"Local", "https://local.example/", "local.example"},
+                                   {"Dup", "https://both.example/mine", "both.example"}};
+  const std::vector<Site> policy = {{"Both", "https://both.example/", "both.example"}};
+  for (const bool policy_sites : {false, true}) {
+    for (const bool local_sites : {true, false}) {
+      for (const bool any_local : {true, false}) {
+        Store store;
+        if (any_local) store.data.sites = local;
+        if (policy_sites) store.policy.sites = policy;
+        store.policy.local_sites = local_sites;
+        const SitesInForce in_force(store);
+        EXPECT_EQ(in_force.list(), allowed_sites(store))
+            << policy_sites << local_sites << any_local;
+        if (!policy_sites && local_sites) EXPECT_EQ(&in_force.list(), &store.data.sites);
+      }
+    }
+  }
+}
+
 // --- trust ---------------------------------------------------------------
 
 bool running_as_root() { return ::geteuid() == 0; }
