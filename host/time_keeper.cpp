@@ -28,7 +28,7 @@ void TimeKeeper::tick(bool window_seen) {
       }
       const allowance::Day today = meter_.clock().today();
       const allowance::Status s = allowance::status(
-          *store.data.allowance, today, allowance::weekend_days(store.data.language));
+          *store.data.allowance, today, allowance::weekend_days(language_in_force(store)));
       shown = {true, s.notice, s.over, std::max(today, store.data.allowance->day), s.limit};
       report = allowance_json(store, meter_.clock());
     } else {

@@ -96,7 +96,7 @@ Json policy_json(const Policy& policy) {
 Json allowance_json(const Store& store, const allowance::Clock& time) {
   if (!store.data.allowance) return nullptr;
   const Allowance& a = *store.data.allowance;
-  const allowance::WeekendDays weekend = allowance::weekend_days(store.data.language);
+  const allowance::WeekendDays weekend = allowance::weekend_days(language_in_force(store));
   const allowance::Day today = time.today();
   const allowance::Status s = allowance::status(a, today, weekend);
   Json days = Json::array();
@@ -141,12 +141,7 @@ Json CommandLayer::state_snapshot() {
     const Store& store = shared_.store;
     sites = allowed_sites(store);
     has_pin = pin_hash_in_force(store).has_value();
-    // The policy's language is a default: the parent's own choice comes first.
-    if (store.data.language) {
-      language = *store.data.language;
-    } else if (store.policy.language) {
-      language = *store.policy.language;
-    }
+    if (const std::optional<std::string>& chosen = language_in_force(store)) language = *chosen;
     locked = pin::locked_seconds(store, clock_);
     requests = store.data.requests.size();
     tries_left = store.failed_attempts >= pin::kAttemptsBeforeLock
@@ -154,7 +149,7 @@ Json CommandLayer::state_snapshot() {
                      : pin::kAttemptsBeforeLock - store.failed_attempts;
     policy = store.policy;
     allowance = allowance_json(store, time());
-    const allowance::WeekendDays days = allowance::weekend_days(store.data.language);
+    const allowance::WeekendDays days = allowance::weekend_days(language_in_force(store));
     for (unsigned d = 0; d < 7; ++d) {
       if (days.test(d)) weekend.push_back(d);
     }
@@ -380,7 +375,7 @@ bool CommandLayer::time_is_over() {
   const Store& s = shared_.store;
   if (!s.data.allowance) return false;
   return allowance::status(*s.data.allowance, time().today(),
-                           allowance::weekend_days(s.data.language))
+                           allowance::weekend_days(language_in_force(s)))
       .over;
 }
 

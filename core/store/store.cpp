@@ -35,6 +35,10 @@ const std::optional<std::string>& pin_hash_in_force(const Store& store) {
   return store.policy.pin_hash ? store.policy.pin_hash : store.data.pin_hash;
 }
 
+const std::optional<std::string>& language_in_force(const Store& store) {
+  return store.data.language ? store.data.language : store.policy.language;
+}
+
 std::optional<std::string_view> save_store(const Store& store) {
   if (save_settings(store.path, store.data)) return std::nullopt;
   return errors::save_failed;

@@ -113,6 +113,10 @@ bool set_by_policy(const Store& store, std::string_view domain);
 // The PIN hash that the checks use: the policy's when it sets one.
 const std::optional<std::string>& pin_hash_in_force(const Store& store);
 
+// The language chosen: the parent's own, else the policy's default; none
+// means the computer's. The interface and the weekend days both follow it.
+const std::optional<std::string>& language_in_force(const Store& store);
+
 // Saves the Store's Data to its settings file; "save_failed" on any failure.
 std::optional<std::string_view> save_store(const Store& store);
 

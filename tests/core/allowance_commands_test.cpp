@@ -65,6 +65,17 @@ class AllowanceCommands : public ::testing::Test {
                      pin_clock.clock()};
 };
 
+// The weekend follows the language in force: the parent's own choice, else
+// the policy's default (Arabic, as in Egypt: Friday and Saturday).
+TEST_F(AllowanceCommands, WeekendFollowsTheLanguageInForce) {
+  ASSERT_TRUE(set("1234", true, 30, 120).ok);
+  const auto weekend = [&] { return call("get_state").value["weekendDays"]; };
+  shared.store.policy.language = "ar";
+  EXPECT_EQ(weekend(), Json::array({5, 6}));
+  shared.store.data.language = "en";
+  EXPECT_EQ(weekend(), Json::array({0, 6}));
+}
+
 TEST_F(AllowanceCommands, ParentSetsGivesAndTurnsOff) {
   ASSERT_TRUE(set("1234", true, 30, 120).ok);
   EXPECT_EQ(load_settings(shared.store.path).data.allowance,
