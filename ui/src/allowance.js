@@ -78,9 +78,13 @@ export function timeNotice() {
     return null;
   }
   const minutes = Math.max(1, Math.ceil((a.leftSeconds ?? 0) / 60));
+  // Seen: the sentence, or in a narrow window the short form. Heard: the
+  // sentence, whatever the width.
+  const sentence = tr('minutesLeft', { minutes });
   const words = () => [
-    el('span', { class: 'long' }, tr('minutesLeft', { minutes })),
+    el('span', { class: 'long', 'aria-hidden': 'true' }, sentence),
     el('span', { class: 'short', 'aria-hidden': 'true' }, shortMinutes(minutes)),
+    el('span', { class: 'visually-hidden' }, sentence),
   ];
   if (announced) return el('span', { class: 'time-notice', role: 'status', 'aria-live': 'off' }, words());
   announced = true;
@@ -92,7 +96,6 @@ export function timeNotice() {
 }
 
 // "5 min": what a narrow window shows, leaving the host name its room.
-// Screen readers still hear the whole sentence.
 function shortMinutes(minutes) {
   try {
     return new Intl.NumberFormat(currentLanguage(), { style: 'unit', unit: 'minute', unitDisplay: 'short' }).format(minutes);
