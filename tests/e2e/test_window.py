@@ -849,6 +849,66 @@ def _():
     display.screenshot(os.path.join(SHOTS, "home-after-drops.png"))
 
 
+@case("the manage screen's fields and the daily minutes take no drops, no menu and no engine keys")
+def _():
+    expect("allowance on", program.call("set_allowance", pin=PIN, on=True, schoolMinutes=60,
+                                        weekendMinutes=120), {"ok": None})
+    # A fresh page, so that its state has the limit on.
+    program.js("ui", "window.__old = true; location.reload(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return !window.__old &&"
+                                           " !!document.querySelector('.top-actions button:not(.square)')"), 15)
+    program.js("ui", "document.querySelector('.top-actions button:not(.square)').click(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return !!document.getElementById('pin')"))
+    program.js("ui", f"const f = document.getElementById('pin'); f.value = '{PIN}';"
+                     " f.closest('form').requestSubmit(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return !!document.getElementById('allowance-school')"))
+
+    def point(selector):
+        # The interface view covers the window, which sits at 0,0.
+        x, y = program.js("ui", f"const e = document.querySelector('{selector}');"
+                                " e.scrollIntoView({block: 'center'});"
+                                " const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]")
+        return int(x), int(y)
+
+    def seen():
+        return program.js("ui", "return [document.getElementById('addr').value,"
+                                " document.getElementById('allowance-school').getAttribute('aria-valuenow'),"
+                                " location.href]")
+
+    untouched = ["", "60", "brindle://app/index.html"]
+    wrong = []
+    for target in ["#addr", "#allowance-school"]:
+        for address in [f"{O}/landing", "file:///etc/hostname", "plain words"]:
+            program.events()
+            start = point(target)
+            with other_program(address):
+                drag((790, 540), start)
+                time.sleep(1.5)
+            got = (seen(), blocked_events(program.events()))
+            if got != (untouched, []):
+                wrong.append(f"{address} onto {target}: {got}")
+        before = visible_windows()
+        xdotool("mousemove", *point(target), "click", 3)
+        time.sleep(1)
+        if visible_windows() - before:
+            wrong.append(f"a context menu opened on {target}")
+            xdotool("key", "Escape")
+    # The engine's keys do nothing on the spin button; its own keys step.
+    program.js("ui", "document.getElementById('allowance-school').focus(); return null;")
+    for key in ["ctrl+r", "F5", "alt+Left", "BackSpace", "ctrl+w", "ctrl+l", "ctrl+plus"]:
+        xdotool("key", key)
+        time.sleep(0.3)
+    if seen() != untouched:
+        wrong.append(f"engine keys on the spin button: {seen()}")
+    xdotool("key", "Up")
+    expect("Up steps", wait_for(lambda: seen()[1] == "75", 3), True)
+    expect("manage screen", wrong, [])
+    display.screenshot(os.path.join(SHOTS, "manage-after-drops.png"))
+    program.call("set_allowance", pin=PIN, on=False, schoolMinutes=0, weekendMinutes=0)
+    program.js("ui", "document.querySelector('.top button.primary').click(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return !!document.querySelector('.tile')"))
+
+
 @case("resizing keeps the layout in logical pixels")
 def _():
     open_saved("/start")
