@@ -22,9 +22,12 @@ bool merges(const Store& store) {
 }
 }  // namespace
 
-SitesInForce::SitesInForce(const Store& store)
-    : merged_(merges(store) ? allowed_sites(store) : std::vector<Site>{}),
-      list_(merges(store) ? &merged_ : &store.data.sites) {}
+SitesInForce::SitesInForce(const Store& store) : list_(&store.data.sites) {
+  if (merges(store)) {
+    merged_ = allowed_sites(store);
+    list_ = &merged_;
+  }
+}
 
 bool set_by_policy(const Store& store, std::string_view domain) {
   return std::any_of(store.policy.sites.begin(), store.policy.sites.end(),

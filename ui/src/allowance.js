@@ -4,6 +4,7 @@
 import { el } from './el.js';
 import { currentLanguage, tr } from './i18n.js';
 import { refreshSnapshot, render, showScreen, state } from './screen-state.js';
+import { ANNOUNCE_DELAY_MS } from './screens/parts.js';
 
 // Minutes a parent can choose for a day: 0 to 8 hours in steps of 15.
 export const MINUTE_CHOICES = Array.from({ length: 33 }, (_, i) => i * 15);
@@ -65,9 +66,6 @@ export function resumeText(a) {
   return tr('timeOverOn', { day: weekdayName(((a.today ?? 0) + a.resumeInDays) % 7) });
 }
 
-// Wait this long before writing into a live region just put in place, so
-// that assistive technology has seen it empty and reads the text.
-const ANNOUNCE_DELAY_MS = 100;
 let announced = false; // the notice is read out once, not at every redraw
 
 // The toolbar's notice, or nothing while there is time enough.

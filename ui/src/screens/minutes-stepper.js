@@ -40,14 +40,14 @@ export function minutesStepper(id, label, initial) {
     'aria-valuemin': String(MIN),
     'aria-valuemax': String(MAX),
   });
-  const step = (name, glyph, change) =>
+  const step = (name, label, glyph, by) =>
     el(
       'button',
-      { type: 'button', class: `step ${name}`, 'aria-label': tr(name === 'less' ? 'stepLess' : 'stepMore'), 'aria-controls': id, onclick: () => set(change(value)) },
+      { type: 'button', class: `choice step ${name}`, 'aria-label': tr(label), 'aria-controls': id, onclick: () => set(value + by) },
       el('span', { 'aria-hidden': 'true' }, glyph),
     );
-  const less = step('less', '−', (v) => v - STEP);
-  const more = step('more', '+', (v) => v + STEP);
+  const less = step('less', 'stepLess', '−', -STEP);
+  const more = step('more', 'stepMore', '+', STEP);
   function set(next) {
     value = snap(next);
     spin.textContent = durationText(value);
