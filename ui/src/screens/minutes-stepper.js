@@ -11,11 +11,15 @@ const MIN = MINUTE_CHOICES[0];
 const MAX = MINUTE_CHOICES.at(-1);
 const HOUR = 60;
 
+// Left and Right follow the buttons, which trade places in right-to-left
+// text: "more" is then on the left.
+const forward = () => (document.documentElement.dir === 'rtl' ? -STEP : STEP);
+
 const KEYS = {
   ArrowUp: (v) => v + STEP,
-  ArrowRight: (v) => v + STEP,
   ArrowDown: (v) => v - STEP,
-  ArrowLeft: (v) => v - STEP,
+  ArrowRight: (v) => v + forward(),
+  ArrowLeft: (v) => v - forward(),
   PageUp: (v) => v + HOUR,
   PageDown: (v) => v - HOUR,
   Home: () => MIN,

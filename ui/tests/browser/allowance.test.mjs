@@ -153,6 +153,21 @@ describe('daily time', () => {
     }
   });
 
+  test('in right-to-left text Left and Right follow the buttons: "more" is on the left', async () => {
+    const p = await page(withPin({ state: { language: 'ar', allowance: allowance() } }));
+    await unlockManage(p);
+    const school = p.locator('#allowance-school');
+    const now = () => school.getAttribute('aria-valuenow');
+    const more = await p.locator('#allowance-school-label ~ .stepper .step.more').boundingBox();
+    const less = await p.locator('#allowance-school-label ~ .stepper .step.less').boundingBox();
+    assert.ok(more.x < less.x);
+    await school.press('ArrowLeft');
+    assert.equal(await now(), '75');
+    await school.press('ArrowRight');
+    await school.press('ArrowRight');
+    assert.equal(await now(), '45');
+  });
+
   test('the minutes fit their card in a narrow window, in every script', async () => {
     for (const language of ['en', 'ar', 'hi', 'ja']) {
       const p = await page(withPin({ state: { language, allowance: allowance({ weekendMinutes: 465 }) } }), { width: 360, height: 520 });
