@@ -12,6 +12,9 @@ import subprocess
 import sys
 
 exe, wine_run, windres, version = sys.argv[1:5]
+# A file that is not there, in a folder whose name is not ASCII, as Windows
+# names it (Z: is Wine's drive for /).
+missing = "Z:\\nowhere\\Zoë 山田\\policy.json"
 failures = []
 USAGE = "usage: brindle [--kiosk] [--help] [--version]\n"
 DESCRIPTION = "Brindle: a calm browser that only opens the sites you saved"
@@ -21,8 +24,9 @@ NO_WINDOW = "Brindle could not start: the window is not part of this build for W
 env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
 
 
-def run(args):
-    done = subprocess.run([wine_run, exe, *args], capture_output=True, env=env, timeout=120)
+def run(args, stdin=b""):
+    done = subprocess.run([wine_run, exe, *args], input=stdin, capture_output=True, env=env,
+                          timeout=120)
     # The C runtime writes Windows line ends to a pipe.
     text = lambda data: data.decode("utf-8").replace("\r\n", "\n")
     return done.returncode, text(done.stdout), text(done.stderr)
@@ -33,7 +37,8 @@ def check(name, got, want):
         failures.append(f"{name}: got {got!r}, want {want!r}")
 
 
-# args, exit code, standard output, standard error (a str, or a pattern)
+# args, exit code, standard output, standard error (a str, or a pattern),
+# and what standard input holds
 cases = [
     (["--version"], 0, f"Brindle {version}\n", ""),
     (["--help"], 0, re.compile(re.escape(DESCRIPTION) + r"\n\n" + re.escape(USAGE) + r"\n.*--version", re.S), ""),
@@ -43,9 +48,14 @@ cases = [
     (["山田"], 2, "", "brindle: unexpected argument '山田'\n" + USAGE),
     ([], 1, "", NO_WINDOW),
     (["--kiosk"], 1, "", NO_WINDOW),
+    # The administrator's commands; the file named is the one looked for.
+    (["--check-policy", missing], 1, "", f"{missing}: no such file\n"),
+    (["--check-policy", "a.json", "b.json"], 2, "", "usage: brindle --check-policy [FILE]\n"),
+    (["--hash-pin"], 0, re.compile(r"\$argon2id\$v=19\$[^\n]+\n$"), "", b"2468\n"),
+    (["--hash-pin"], 1, "", "brindle: a PIN is 4 to 8 digits (0-9)\n", b"24a8\n"),
 ]
-for args, code, out, err in cases:
-    got_code, got_out, got_err = run(args)
+for args, code, out, err, *stdin in cases:
+    got_code, got_out, got_err = run(args, *stdin)
     name = "brindle " + " ".join(args)
     check(name + ": exit code", got_code, code)
     if isinstance(out, re.Pattern):
