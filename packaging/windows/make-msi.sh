@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Brindle's Windows installer with wixl (Debian package wixl).
 #
-#   make-msi.sh OUT.msi EXE ICO PAGE_DIR VERSION PRODUCT MAKER DESCRIPTION MAKER_URL
+#   make-msi.sh OUT.msi EXE ICO PAGE_DIR VERSION PRODUCT MAKER DESCRIPTION MAKER_URL LICENCES
 #
-# PAGE_DIR is the page as ui/build.mjs writes it. The files are first
+# PAGE_DIR is the page as ui/build.mjs writes it; LICENCES the folder of the
+# licences of what brindle.exe links statically (tools/windows/deps.sh). The files are first
 # gathered in OUT.msi.work/files exactly as they are installed under
 # Program Files\Brindle: the program (without its debugging symbols), the
 # page (index.html and assets/ in ui/), the scripts the window puts into its
@@ -12,6 +13,7 @@
 # other versions.
 set -euo pipefail
 out=$1 exe=$2 ico=$3 page=$4 version=$5 product=$6 maker=$7 description=$8 maker_url=$9
+licences=${10:?the folder of the third-party licences is needed}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 fail() { echo "make-msi: $*" >&2; exit 1; }
@@ -37,6 +39,13 @@ cp "$page"/host-scripts/*.js "$stage/host-scripts/"
 # Windows' own line ends, so Notepad shows them as they are meant.
 sed 's/$/\r/' "$source_dir/COPYING" >"$stage/COPYING.txt"
 sed 's/$/\r/' "$source_dir/data/copyright" >"$stage/copyright.txt"
+# The libraries inside brindle.exe ask for their notices to go with it.
+for licence in "$licences"/*.txt; do
+  printf '==== %s ====\n\n' "$(basename "$licence" .txt)"
+  cat "$licence"
+  printf '\n'
+done | sed 's/$/\r/' >"$stage/third-party.txt"
+[ -s "$stage/third-party.txt" ] || fail "$licences holds no licences"
 cp "$ico" "$work/brindle.ico"
 
 # One component per file, each with a GUID wixl derives from its place.

@@ -8,7 +8,7 @@
 # nlohmann-json is headers only: both are used as they are.
 #
 # Usage: deps.sh PREFIX
-# Writes PREFIX/{include,lib} and PREFIX/stamp; does nothing when the stamp
+# Writes PREFIX/{include,lib,licences} and PREFIX/stamp; does nothing when the stamp
 # matches this script. Needs the compilers and tools that tools/dev.sh
 # installs (g++-mingw-w64-x86-64-posix, icu-devtools, autoconf, automake,
 # libtool).
@@ -130,6 +130,14 @@ cp "$work/icu-win/lib/libsicuuc.a" "$work/icu-win/lib/libsicuin.a" "$prefix/lib/
 quiet genccode -a gcc-mingw64 -e icudt72 -d "$work" "$work/icu/source/data/in/icudt72l.dat"
 $cc -c "$work/icudt72l_dat.S" -o "$work/icudt72l_dat.o"
 $host-ar rcs "$prefix/lib/libsicudt.a" "$work/icudt72l_dat.o"
+
+# --- The licences of what the Windows programs carry inside them: ICU and
+# libsodium from these sources, MinGW-w64's runtime and GCC's from Debian.
+mkdir -p "$prefix/licences"
+cp "$work/icu/LICENSE" "$prefix/licences/ICU.txt"
+cp "$work/sodium/LICENSE" "$prefix/licences/libsodium.txt"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$prefix/licences/MinGW-w64.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$prefix/licences/GCC-runtime.txt"
 
 # --- nlohmann-json: Debian's headers, copied so the cross build never sees
 # the rest of /usr/include.

@@ -4,7 +4,7 @@
   check_msi.py tables MSI VERSION PAGE_DIR
       its tables as msiinfo reads them: the files and where they go, the
       Start menu entry, the product's properties and the upgrade rules
-  check_msi.py wine MSI VERSION PAGE_DIR MAKE_MSI EXE ICO WORK_DIR
+  check_msi.py wine MSI VERSION PAGE_DIR MAKE_MSI EXE ICO WORK_DIR LICENCES
       under Wine, in a prefix of its own in WORK_DIR: an older version with
       a file the new one lacks is replaced by this one, a rebuild of this
       version replaces it as well, an older version is then refused; the
@@ -40,7 +40,7 @@ def fail(message):
 
 def expected_files(page):
     """The installed files, relative to Program Files\\Brindle."""
-    files = {"brindle.exe", "COPYING.txt", "copyright.txt", "ui/index.html"}
+    files = {"brindle.exe", "COPYING.txt", "copyright.txt", "third-party.txt", "ui/index.html"}
     files |= {"ui/assets/" + name for name in os.listdir(os.path.join(page, "assets"))}
     files |= {"host-scripts/" + name for name in os.listdir(os.path.join(page, "host-scripts"))
               if name.endswith(".js")}
@@ -180,7 +180,7 @@ class Wine:
             subprocess.run([self.server, "-k"], env=self.env, capture_output=True)
 
 
-def check_wine(msi, version, page, make_msi, exe, ico, work):
+def check_wine(msi, version, page, make_msi, exe, ico, work, licences):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     # Another build of the page with a file this version lacks, made into
@@ -193,7 +193,7 @@ def check_wine(msi, version, page, make_msi, exe, ico, work):
     def build(name, version_, page_):
         out = os.path.join(work, name)
         subprocess.run(["bash", make_msi, out, exe, ico, page_, version_, PRODUCT, MAKER, DESCRIPTION,
-                        MAKER_URL], check=True)
+                        MAKER_URL, licences], check=True)
         return out
 
     older = build("older.msi", "0.0.1", old_page)
@@ -272,7 +272,7 @@ mode = sys.argv[1]
 if mode == "tables":
     check_tables(*sys.argv[2:5])
 elif mode == "wine":
-    check_wine(*sys.argv[2:9])
+    check_wine(*sys.argv[2:10])
 else:
     sys.exit(__doc__)
 print(f"{len(failures)} failed" if failures else "the installer is as it should be")

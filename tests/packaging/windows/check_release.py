@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import sys
 
-source, msi, version, page, exe, ico, work = sys.argv[1:8]
+source, msi, version, page, exe, ico, work, licences = sys.argv[1:9]
 release = os.path.join(source, "tools", "release", "make-release.sh")
 base_url = "https://updates.invalid/"
 failures = []
@@ -71,7 +71,8 @@ else:
 # An installer of another version must not be signed as this one.
 older = os.path.join(work, "older.msi")
 subprocess.run(["bash", os.path.join(source, "packaging", "windows", "make-msi.sh"), older, exe, ico,
-                page, "0.0.1", "Brindle", "Sandpiper", "an older Brindle", "https://sandpiper.example/"],
+                page, "0.0.1", "Brindle", "Sandpiper", "an older Brindle", "https://sandpiper.example/",
+                licences],
                check=True)
 refused = os.path.join(work, "refused")
 done = make_release(refused, older)
