@@ -41,7 +41,9 @@ class TrustedAccounts {
     }
   }
   bool may_own(PSID sid) const {
-    return ::EqualSid(sid, administrators_) || ::EqualSid(sid, system_);
+    // EqualSid only reads, though its parameters are not const.
+    return ::EqualSid(sid, const_cast<BYTE*>(administrators_)) ||
+           ::EqualSid(sid, const_cast<BYTE*>(system_));
   }
   bool may_write(PSID sid) const {
     return may_own(sid) || (installer_ && ::EqualSid(sid, installer_.get()));

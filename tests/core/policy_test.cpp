@@ -162,6 +162,16 @@ TEST(PolicyStore, SitesInForceIsTheAllowedList) {
   }
 }
 
+// Whoever may write the folders, a file that is not there is no policy.
+TEST(PolicyTrust, NoFileOrNoFolderIsNoPolicy) {
+  testing::TempDir temp;
+  for (const auto& file : {temp.path() / kFileName, temp.path() / "none" / kFileName}) {
+    const Loaded loaded = read_policy(file);
+    EXPECT_EQ(loaded.state, State::absent) << loaded.reason;
+    EXPECT_EQ(in_force(loaded), Policy{});
+  }
+}
+
 // --- commands ------------------------------------------------------------
 
 class PolicyCommands : public ::testing::Test {
