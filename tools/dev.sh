@@ -28,7 +28,7 @@ packages=(
   # The Windows build: the cross compiler, Wine for its tests, msitools for
   # the installer, and what building ICU and libsodium from Debian's sources
   # takes (tools/windows/deps.sh).
-  g++-mingw-w64-x86-64-posix wine64 msitools icu-devtools autoconf automake libtool
+  g++-mingw-w64-x86-64-posix wine64 msitools wixl icu-devtools autoconf automake libtool
 )
 
 missing=()
