@@ -37,9 +37,12 @@ bool write_all(HANDLE file, std::string_view text) {
   return true;
 }
 
-bool is_folder(const std::filesystem::path& path) {
+// A folder, or a file marked read-only, refuses a rename over it for good;
+// no second try will do better.
+bool refuses_for_good(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
 
 // Renames `from` over `to` and waits until the rename is on the disk.
@@ -55,7 +58,7 @@ bool move_over(const std::filesystem::path& from, const std::filesystem::path& t
     }
     const DWORD error = ::GetLastError();
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                      (error == ERROR_ACCESS_DENIED && !is_folder(to));
+                      (error == ERROR_ACCESS_DENIED && !refuses_for_good(to));
     if (!held || attempt == kTries) return false;
     ::Sleep(10);
   }

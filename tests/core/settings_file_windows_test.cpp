@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -32,6 +33,10 @@ struct Entry {
   ACCESS_MASK mask;
   bool inherited;
   bool operator==(const Entry&) const = default;
+  friend void PrintTo(const Entry& entry, std::ostream* out) {
+    *out << path_text(entry.sid) << " 0x" << std::hex << entry.mask << std::dec
+         << (entry.inherited ? " inherited" : "");
+  }
 };
 
 struct Security {
@@ -98,6 +103,7 @@ TEST(SettingsFileWindows, ASavedFileIsTheUsersAndSystemsAlone) {
   const auto path = folder / "brindle.json";
   Data d;
   d.pin_hash = "h";
+  bool all_protected = true;
   for (int save = 0; save < 2; ++save) {  // made, then replaced
     ASSERT_TRUE(save_settings(path, d));
     const Security security = security_of(path);
@@ -105,20 +111,20 @@ TEST(SettingsFileWindows, ASavedFileIsTheUsersAndSystemsAlone) {
     EXPECT_EQ(security.owner, user);
     EXPECT_EQ(security.other_entries, 0);
     std::vector<Entry> allowed = security.allowed;
-    std::sort(allowed.begin(), allowed.end(),
-              [](const Entry& a, const Entry& b) { return a.sid < b.sid; });
     std::vector<Entry> expected = {{user, FILE_ALL_ACCESS, false}, {L"S-1-5-18", FILE_ALL_ACCESS, false}};
-    std::sort(expected.begin(), expected.end(),
-              [](const Entry& a, const Entry& b) { return a.sid < b.sid; });
-    EXPECT_EQ(allowed, expected) << path_text(path) << ": " << path_text(testing::security_of(path));
-    if (!security.is_protected) {
-      if (keeps_protection(tmp.path() / "probe")) {
-        ADD_FAILURE() << "the saved file's access list is not protected from inheritance";
-      } else {
-        GTEST_SKIP() << "the entries are right; whether the list is protected cannot be seen here: "
-                        "this system does not keep an access list's protection (Wine makes the "
-                        "list up from the file's mode)";
-      }
+    const auto by_sid = [](const Entry& a, const Entry& b) { return a.sid < b.sid; };
+    std::sort(allowed.begin(), allowed.end(), by_sid);
+    std::sort(expected.begin(), expected.end(), by_sid);
+    EXPECT_EQ(allowed, expected) << path_text(testing::security_of(path));
+    all_protected = all_protected && security.is_protected;
+  }
+  if (!all_protected && !HasFailure()) {
+    if (keeps_protection(tmp.path() / "probe")) {
+      ADD_FAILURE() << "the saved file's access list is not protected from inheritance";
+    } else {
+      GTEST_SKIP() << "the entries are right; whether the list is protected cannot be seen here: "
+                      "this system does not keep an access list's protection (Wine makes the "
+                      "list up from the file's mode)";
     }
   }
 }
