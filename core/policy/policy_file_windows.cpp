@@ -4,7 +4,7 @@
 #include <shlobj.h>
 #include <winternl.h>
 
-#include <cstddef>
+#include <string>
 
 #include "core/policy/policy_file.hpp"
 #include "core/policy/policy_trust_windows.hpp"

@@ -53,12 +53,14 @@ void set_security(const std::filesystem::path& path, const std::wstring& sddl) {
   BOOL present = FALSE;
   PACL list = nullptr;
   ::GetSecurityDescriptorDacl(made, &present, &list, &defaulted);
-  // Wine reads "no access control" as an empty list, which is its opposite.
-  if (sddl.find(L"D:NO_ACCESS_CONTROL") != std::wstring::npos) list = nullptr;
+  // No list at all (anyone may do anything), kept from inheriting one.
+  // Wine reads the SDDL for it as an empty list, which is its opposite.
+  const bool no_list = sddl.find(L"D:NO_ACCESS_CONTROL") != std::wstring::npos;
+  if (no_list) list = nullptr;
   if (present) {
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    SECURITY_DESCRIPTOR_CONTROL control = no_list ? SE_DACL_PROTECTED : 0;
     DWORD revision = 0;
-    ::GetSecurityDescriptorControl(made, &control, &revision);
+    if (!no_list) ::GetSecurityDescriptorControl(made, &control, &revision);
     what |= DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
                                              ? PROTECTED_DACL_SECURITY_INFORMATION
                                              : UNPROTECTED_DACL_SECURITY_INFORMATION);
