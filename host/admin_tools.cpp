@@ -1,14 +1,12 @@
 #include "host/admin_tools.hpp"
 
-#include <termios.h>
-#include <csignal>
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 
 #include "core/pin/pin_lock.hpp"
 #include "core/policy/policy_file.hpp"
+#include "core/store/path_text.hpp"
+#include "host/admin_tools_platform.hpp"
 
 namespace brindle::host {
 
@@ -21,29 +19,27 @@ std::string shown(const std::optional<std::string>& value) {
   return value ? *value : "not set";
 }
 
-int check_policy(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
-  const policy::Loaded loaded = policy::read_policy(file);
+int check_policy(const std::filesystem::path& path, std::ostream& out, std::ostream& err) {
+  const policy::Loaded loaded = policy::read_policy(path);
+  const std::string file = path_text(path);
   switch (loaded.state) {
     case policy::State::absent:
-      err << file.string() << ": no such file\n";
+      err << file << ": no such file\n";
       return 1;
     case policy::State::ignored:
-      err << file.string() << ": would be ignored: " << loaded.reason << "\n"
-          << "The file and its folder must be owned by root, writable by root only, and not links.\n"
-          << "Keep the policy in a folder of its own, as Brindle does:\n"
-          << "  sudo install -d -o root -g root -m 755 /etc/brindle\n"
-          << "  sudo install -o root -g root -m 644 FILE /etc/brindle/policy.json\n";
+      err << file << ": would be ignored: " << loaded.reason << "\n"
+          << admin_platform::trusted_policy_help();
       return 1;
     case policy::State::invalid:
-      for (const std::string& e : loaded.parsed.errors) err << file.string() << ": " << e << "\n";
-      for (const std::string& w : loaded.parsed.warnings) err << file.string() << ": warning: " << w << "\n";
-      err << file.string() << ": not valid; Brindle would use none of it\n";
+      for (const std::string& e : loaded.parsed.errors) err << file << ": " << e << "\n";
+      for (const std::string& w : loaded.parsed.warnings) err << file << ": warning: " << w << "\n";
+      err << file << ": not valid; Brindle would use none of it\n";
       return 1;
     case policy::State::applied:
       break;
   }
   const Policy& p = loaded.parsed.policy;
-  out << file.string() << ": valid\n";
+  out << file << ": valid\n";
   out << "sites: " << p.sites.size() << (p.local_sites ? " (parents may add their own)" : " (the list is locked)") << "\n";
   for (const Site& site : p.sites) out << "  " << site.domain << "  " << site.name << "  " << site.url << "\n";
   out << "local_sites: " << (p.local_sites ? "true" : "false") << "\n";
@@ -52,39 +48,14 @@ int check_policy(const std::filesystem::path& file, std::ostream& out, std::ostr
   out << "theme: " << shown(p.theme) << "\n";
   out << "colours: " << shown(p.skin) << "\n";
   out << "kiosk: " << (p.kiosk ? (*p.kiosk ? "true" : "false") : "not set") << "\n";
-  for (const std::string& w : loaded.parsed.warnings) err << file.string() << ": warning: " << w << "\n";
+  for (const std::string& w : loaded.parsed.warnings) err << file << ": warning: " << w << "\n";
   return 0;
-}
-
-// The terminal as it was, put back should Ctrl+C or a hang-up end the
-// program while echo is off.
-termios saved_terminal{};
-
-extern "C" void restore_terminal_and_end(int signal) {
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
 // Reads one line; on a terminal without echo, so the PIN is not shown.
 bool read_line(PinInput input, const char* prompt, std::ostream& err, std::string& line) {
   if (!input.terminal) return static_cast<bool>(std::getline(input.in, line));
-  termios before{};
-  const bool quiet = ::tcgetattr(STDIN_FILENO, &before) == 0;
-  if (quiet) {
-    saved_terminal = before;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restore_terminal_and_end);
-    termios silent = before;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-  }
-  // Only once echo is off, so nothing typed after the prompt shows.
-  err << prompt << std::flush;
-  const bool read = static_cast<bool>(std::getline(input.in, line));
-  if (quiet) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, SIG_DFL);
-  }
+  const bool read = admin_platform::read_unechoed_line(input.in, prompt, err, line);
   err << "\n";
   return read;
 }
@@ -129,7 +100,7 @@ std::optional<int> run_admin_tool(const std::vector<std::string>& arguments, Pin
       err << kCheckUsage << "\n";
       return 2;
     }
-    return check_policy(arguments.size() == 2 ? std::filesystem::path(arguments[1])
+    return check_policy(arguments.size() == 2 ? path_from_text(arguments[1])
                                               : policy::system_policy_file(),
                         out, err);
   }
@@ -151,8 +122,8 @@ std::optional<int> run_admin_tool(const std::vector<std::string>& arguments, Pin
 std::optional<int> run_admin_tool(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  return run_admin_tool(arguments, PinInput{std::cin, ::isatty(STDIN_FILENO) == 1}, std::cout,
-                        std::cerr);
+  return run_admin_tool(arguments, PinInput{std::cin, admin_platform::input_is_terminal()},
+                        std::cout, std::cerr);
 }
 
 }  // namespace brindle::host

@@ -1,24 +1,15 @@
 #include "core/policy/policy_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <system_error>
 
 #include "core/commands/command_layer.hpp"
 #include "core/pin/pin_lock.hpp"
+#include "core/policy/trusted_file.hpp"
 #include "core/sites/site_rules.hpp"
 #include "core/text/utf8.hpp"
-
-#ifndef BRINDLE_POLICY_DIR
-#define BRINDLE_POLICY_DIR "/etc/brindle"
-#endif
 
 namespace brindle::policy {
 
@@ -240,19 +231,7 @@ Loaded ignored(std::string reason) {
   return loaded;
 }
 
-// Root-owned and writable by root only: who else could write it could set
-// the children's sites and the parent PIN on every account.
-std::optional<std::string> untrusted(const struct stat& st, const std::string& what) {
-  if (st.st_uid != 0) return what + " is not owned by root";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return what + " can be written by users other than root";
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::filesystem::path system_policy_file() {
-  return std::filesystem::path(BRINDLE_POLICY_DIR) / kFileName;
-}
 
 Parsed parse_policy(std::string_view text) {
   Parsed out;
@@ -292,59 +271,21 @@ Parsed parse_policy(std::string_view text) {
 }
 
 Loaded read_policy(const std::filesystem::path& file) {
-  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  const auto failed = [](const std::filesystem::path& what, int err) {
-    // A link to a folder, opened as a folder without following, says ENOTDIR.
-    struct stat st {};
-    if ((err == ELOOP || err == ENOTDIR) && ::lstat(what.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      return ignored(what.string() + " is a link");
-    }
-    if (err == ENOTDIR) return ignored(what.string() + " is not a folder");
-    return ignored(what.string() + " cannot be read (" + std::generic_category().message(err) + ")");
-  };
-  // The folder and the file are opened without following a link and judged
-  // by what was opened, so nothing can be swapped in between.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) return errno == ENOENT ? Loaded{} : failed(folder, errno);
-  const struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } dir_closer{dir};
-  const int fd = ::openat(dir, file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Loaded{} : failed(file, errno);
-  const Closer file_closer{fd};
-  struct stat st {};
-  if (::fstat(dir, &st) != 0) return failed(folder, errno);
-  if (auto why = untrusted(st, "the folder " + folder.string())) return ignored(*why);
-  if (::fstat(fd, &st) != 0) return failed(file, errno);
-  if (!S_ISREG(st.st_mode)) return ignored(file.string() + " is not a regular file");
-  if (auto why = untrusted(st, file.string())) return ignored(*why);
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxPolicyBytes) {
-    Loaded loaded;
-    loaded.state = State::invalid;
-    loaded.parsed.errors.push_back("the file is larger than " + std::to_string(kMaxPolicyBytes) + " bytes");
-    return loaded;
-  }
-  std::string text;
-  char buffer[64 * 1024];
-  while (text.size() <= kMaxPolicyBytes) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(file, errno);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  TrustedFile read = read_trusted_file(file, kMaxPolicyBytes);
   Loaded loaded;
-  if (text.size() > kMaxPolicyBytes) {
-    loaded.state = State::invalid;
-    loaded.parsed.errors.push_back("the file is larger than " + std::to_string(kMaxPolicyBytes) + " bytes");
-    return loaded;
+  switch (read.outcome) {
+    case TrustedFile::Outcome::absent:
+      return loaded;
+    case TrustedFile::Outcome::untrusted:
+      return ignored(std::move(read.reason));
+    case TrustedFile::Outcome::too_large:
+      loaded.state = State::invalid;
+      loaded.parsed.errors.push_back("the file is larger than " + std::to_string(kMaxPolicyBytes) + " bytes");
+      return loaded;
+    case TrustedFile::Outcome::read:
+      break;
   }
-  loaded.parsed = parse_policy(text);
+  loaded.parsed = parse_policy(read.text);
   loaded.state = loaded.parsed.errors.empty() ? State::applied : State::invalid;
   return loaded;
 }

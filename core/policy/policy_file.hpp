@@ -1,9 +1,10 @@
 #pragma once
 // The system-wide policy file that an administrator puts on many computers:
 // sites that are always allowed, whether the local list may add to them, the
-// parent PIN, and defaults for the interface. Only root can have written a
-// file that is used; anything else is ignored, and a file that does not read
-// as a policy is not used at all, with each fault told.
+// parent PIN, and defaults for the interface. Only the system's
+// administrators can have written a file that is used (root on Linux;
+// Administrators or SYSTEM on Windows); anything else is ignored, and a file
+// that does not read as a policy is not used at all, with each fault told.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +21,10 @@ inline constexpr std::string_view kFileName = "policy.json";
 // A policy is a few hundred short records; anything larger is a mistake.
 inline constexpr std::uintmax_t kMaxPolicyBytes = 1024u * 1024u;
 
-// The system policy file: policy.json in the folder the build names
-// (/etc/brindle for the shipped program).
+// The system policy file: policy.json in the folder the build names on
+// Linux (/etc/brindle for the shipped program), in %ProgramData%\Brindle on
+// Windows (empty when Windows cannot tell where that is; reading it then says
+// so).
 std::filesystem::path system_policy_file();
 
 struct Parsed {
@@ -46,8 +49,10 @@ struct Loaded {
   Parsed parsed;
 };
 
-// Reads a policy file if it and its folder are regular (no links), owned by
-// root and writable by root only.
+// Reads a policy file if it and its folder are regular (no links) and only
+// the system's administrators own them and can write them: on Linux owned by
+// root and writable by root only; on Windows owned by Administrators or
+// SYSTEM, with an access list that lets no one else change them.
 Loaded read_policy(const std::filesystem::path& file);
 
 // The Policy to put in the Store: the file's when it applies; otherwise an

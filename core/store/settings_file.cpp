@@ -1,21 +1,17 @@
 #include "core/store/settings_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <system_error>
 #include <vector>
 
 #include "core/allowance/allowance.hpp"
 #include "core/requests/requests.hpp"
 #include "core/store/durable_file.hpp"
+#include "core/store/path_text.hpp"
+#include "core/store/whole_file.hpp"
 #include "core/text/hex.hpp"
 #include "core/text/utf8.hpp"
 
@@ -372,42 +368,17 @@ Data parse_settings(std::string_view text) {
 }
 
 LoadedSettings load_settings(const std::filesystem::path& path) {
-  const auto unreadable = [&path](std::string_view why) {
-    return LoadedSettings{{}, "the settings file " + path.string() + " cannot be read (" +
-                                  std::string(why) + ")"};
-  };
-  const auto failed = [&unreadable](int err) {
-    return unreadable(std::generic_category().message(err));
-  };
-  // Non-blocking, so that a pipe in the file's place cannot hold start-up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};  // a first start
-    return failed(errno);
+  WholeFile file = read_whole_file(path, kMaxSettingsBytes);
+  switch (file.outcome) {
+    case WholeFile::Outcome::missing:  // a first start
+    case WholeFile::Outcome::too_large:  // unusable, not unreadable: the empty Data
+      return {};
+    case WholeFile::Outcome::failed:
+      return {{}, "the settings file " + path_text(path) + " cannot be read (" + file.why + ")"};
+    case WholeFile::Outcome::read:
+      break;
   }
-  const struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return failed(errno);
-  if (S_ISDIR(st.st_mode)) return failed(EISDIR);
-  if (!S_ISREG(st.st_mode)) return unreadable("not a regular file");
-  // Too large is unusable, not unreadable: it loads as the empty Data.
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxSettingsBytes) return {};
-  std::string text;
-  char buffer[64 * 1024];
-  while (text.size() <= kMaxSettingsBytes) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (text.size() > kMaxSettingsBytes) return {};
-  return {parse_settings(text), std::nullopt};
+  return {parse_settings(file.text), std::nullopt};
 }
 
 std::string settings_text(const Data& data) {
@@ -473,7 +444,7 @@ bool save_settings(const std::filesystem::path& path, const Data& data) {
   // Earlier versions named every temporary file "brindle.tmp".
   std::filesystem::path legacy = path.filename();
   legacy.replace_extension("tmp");
-  return replace_file_durably(path, text, legacy.native());
+  return replace_file_durably(path, text, legacy);
 }
 
 }  // namespace brindle

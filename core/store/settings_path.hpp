@@ -1,11 +1,11 @@
 #pragma once
-// The program's own folders by the XDG base directory rules:
-// $XDG_CONFIG_HOME, $XDG_DATA_HOME and $XDG_CACHE_HOME, each with its
-// stand-in under $HOME for an unset, empty or relative value, and the
-// program's identifier below. The settings file lives in the first.
+// The program's own folders: one for its settings, one for the engine's data
+// and one for what can be made again, each the program's identifier inside
+// a folder of the user's that the system names (settings_path_posix.hpp and
+// settings_path_windows.hpp say which). The settings file lives in the
+// first.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -15,26 +15,19 @@ namespace brindle {
 
 inline constexpr std::string_view kSettingsFileName = "brindle.json";
 
-// Looks a variable up in the environment; tests pass their own.
-using EnvLookup = std::function<const char*(const char*)>;
-
-enum class XdgBase {
-  config,  // settings: $XDG_CONFIG_HOME, else $HOME/.config
-  data,    // the engine's cookies and site storage: $XDG_DATA_HOME, else $HOME/.local/share
-  cache,   // what can be made again: $XDG_CACHE_HOME, else $HOME/.cache
+enum class AppBase {
+  config,  // settings
+  data,    // the engine's cookies and site storage
+  cache,   // what can be made again
 };
 
-// The program's folder under a base, or nothing when neither variable gives
-// a usable one.
-std::optional<std::filesystem::path> app_folder(XdgBase base, const EnvLookup& env);
-std::optional<std::filesystem::path> app_folder(XdgBase base);
+// The program's folder under a base, or nothing when the system names no
+// usable one.
+std::optional<std::filesystem::path> app_folder(AppBase base);
 
 // The settings folder: the program's folder under the config base.
-inline std::optional<std::filesystem::path> settings_folder(const EnvLookup& env) {
-  return app_folder(XdgBase::config, env);
-}
 inline std::optional<std::filesystem::path> settings_folder() {
-  return app_folder(XdgBase::config);
+  return app_folder(AppBase::config);
 }
 
 // The settings file inside a settings folder.

@@ -100,9 +100,9 @@ void App::on_interface_loaded(WebKitWebView* view, WebKitLoadEvent event, gpoint
 
 std::optional<std::string> App::set_up(GtkApplication* app) {
   // 1. Settings, before anything can call a command or judge a navigation.
-  const auto config_folder = app_folder(XdgBase::config);
-  const auto data_folder = app_folder(XdgBase::data);
-  const auto cache_folder = app_folder(XdgBase::cache);
+  const auto config_folder = app_folder(AppBase::config);
+  const auto data_folder = app_folder(AppBase::data);
+  const auto cache_folder = app_folder(AppBase::cache);
   if (!config_folder) {
     return "the settings folder cannot be determined (set HOME or XDG_CONFIG_HOME)";
   }

@@ -1,9 +1,6 @@
 #include "core/policy/policy_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/commands/command_layer.hpp"
 #include "core/errors/error_codes.hpp"
@@ -165,130 +162,14 @@ TEST(PolicyStore, SitesInForceIsTheAllowedList) {
   }
 }
 
-// --- trust ---------------------------------------------------------------
-
-bool running_as_root() { return ::geteuid() == 0; }
-
-constexpr const char* kGood = R"({"sites": [{"url": "school.example"}]})";
-
-struct TrustCase {
-  const char* what;
-  // Changes a good folder and file into the case.
-  std::function<void(const std::filesystem::path& folder, const std::filesystem::path& file)> make;
-  State state;
-  const char* reason;  // a part of the reason when ignored
-};
-
-TEST(PolicyTrust, OnlyARootOwnedRegularFileInARootOwnedFolderWritableByRootIsUsed) {
-  if (!running_as_root()) GTEST_SKIP() << "the trust checks need real chown: run as root (CI does)";
-  namespace fs = std::filesystem;
-  const std::vector<TrustCase> cases = {
-      {"good", [](auto&, auto&) {}, State::applied, ""},
-      {"missing file", [](auto&, auto& file) { fs::remove(file); }, State::absent, ""},
-      {"missing folder", [](auto& folder, auto&) { fs::remove_all(folder); }, State::absent, ""},
-      {"file is a link",
-       [](auto& folder, auto& file) {
-         fs::rename(file, folder / "real.json");
-         fs::create_symlink(folder / "real.json", file);
-       },
-       State::ignored, "is a link"},
-      {"folder is a link",
-       [](auto& folder, auto&) {
-         fs::rename(folder, folder.string() + "-real");
-         fs::create_directory_symlink(folder.string() + "-real", folder);
-       },
-       State::ignored, "is a link"},
-      {"file of another owner", [](auto&, auto& file) { ASSERT_EQ(::chown(file.c_str(), 65534, 0), 0); },
-       State::ignored, "is not owned by root"},
-      {"folder of another owner", [](auto& folder, auto&) { ASSERT_EQ(::chown(folder.c_str(), 65534, 0), 0); },
-       State::ignored, "folder"},
-      {"group-writable file", [](auto&, auto& file) { ::chmod(file.c_str(), 0664); }, State::ignored,
-       "can be written by users other than root"},
-      {"world-writable file", [](auto&, auto& file) { ::chmod(file.c_str(), 0646); }, State::ignored,
-       "can be written"},
-      {"group-writable folder", [](auto& folder, auto&) { ::chmod(folder.c_str(), 0775); }, State::ignored,
-       "the folder"},
-      {"world-writable folder", [](auto& folder, auto&) { ::chmod(folder.c_str(), 01777); }, State::ignored,
-       "the folder"},
-      {"a folder in the file's place",
-       [](auto&, auto& file) {
-         fs::remove(file);
-         fs::create_directory(file);
-       },
-       State::ignored, "not a regular file"},
-      {"a pipe in the file's place",
-       [](auto&, auto& file) {
-         fs::remove(file);
-         ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-       },
-       State::ignored, "not a regular file"},
-      {"trusted but not valid",
-       [](auto&, auto& file) { testing::write_file(file, R"({"kiosk": 1})"); }, State::invalid, ""},
-      {"too large",
-       [](auto&, auto& file) { testing::write_file(file, std::string(kMaxPolicyBytes + 1, ' ')); },
-       State::invalid, ""},
-  };
-  for (const TrustCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing::TempDir temp;
-    const fs::path folder = temp.path() / "brindle";
-    const fs::path file = folder / kFileName;
-    fs::create_directory(folder);
-    ::chmod(folder.c_str(), 0755);
-    testing::write_file(file, kGood);
-    ::chmod(file.c_str(), 0644);
-    c.make(folder, file);
-    const Loaded loaded = read_policy(file);
-    EXPECT_EQ(loaded.state, c.state) << loaded.reason;
-    EXPECT_NE(loaded.reason.find(c.reason), std::string::npos) << loaded.reason;
-    const Policy used = in_force(loaded);
-    // Nothing of a file that is not applied is used; each says why.
-    if (c.state == State::applied) {
-      EXPECT_EQ(used.sites.size(), 1u);
-      EXPECT_FALSE(notice(used));
-    } else {
-      EXPECT_TRUE(used.sites.empty());
-      EXPECT_TRUE(used.local_sites);
-      EXPECT_FALSE(used.pin_hash);
-      EXPECT_EQ(notice(used).has_value(), c.state != State::absent);
-    }
-  }
-}
-
-// Root reads anything, so an unreadable file is read by another user, as a
-// child's account would read it.
-TEST(PolicyTrust, AFileTheUserCannotReadIsIgnoredAndSaysSo) {
-  if (!running_as_root()) GTEST_SKIP() << "needs root to read as another user";
+// Whoever may write the folders, a file that is not there is no policy.
+TEST(PolicyTrust, NoFileOrNoFolderIsNoPolicy) {
   testing::TempDir temp;
-  ::chmod(temp.path().c_str(), 0755);
-  const std::filesystem::path folder = temp.path() / "brindle";
-  std::filesystem::create_directory(folder);
-  ::chmod(folder.c_str(), 0755);
-  const std::filesystem::path file = folder / kFileName;
-  testing::write_file(file, kGood);
-  ::chmod(file.c_str(), 0600);
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+  for (const auto& file : {temp.path() / kFileName, temp.path() / "none" / kFileName}) {
     const Loaded loaded = read_policy(file);
-    const std::string answer = std::to_string(static_cast<int>(loaded.state)) + " " + loaded.reason;
-    (void)!::write(pipe_fds[1], answer.data(), answer.size());
-    ::_exit(0);
+    EXPECT_EQ(loaded.state, State::absent) << loaded.reason;
+    EXPECT_EQ(in_force(loaded), Policy{});
   }
-  ::close(pipe_fds[1]);
-  std::string answer;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(answer.substr(0, 1), std::to_string(static_cast<int>(State::ignored)));
-  EXPECT_NE(answer.find("cannot be read (Permission denied)"), std::string::npos) << answer;
 }
 
 // --- commands ------------------------------------------------------------

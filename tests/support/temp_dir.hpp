@@ -2,6 +2,7 @@
 // Temporary folders and files for the tests of every part of the program.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,7 @@ class TempDir {
 std::string read_file(const std::filesystem::path& path);
 // Replaces the file's content, making its folders first; throws on failure.
 void write_file(const std::filesystem::path& path, std::string_view content);
+// The names in a folder (UTF-8), links and all.
+std::set<std::string> names_in(const std::filesystem::path& folder);
 
 }  // namespace brindle::testing

@@ -1,4 +1,4 @@
-#include "core/store/settings_path.hpp"
+#include "core/store/settings_path_posix.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@ namespace brindle {
 namespace {
 
 TEST(SettingsPath, FoldersFromEnvironment) {
-  using enum XdgBase;
+  using enum AppBase;
   struct Case {
-    XdgBase base;
+    AppBase base;
     std::map<std::string, std::string> env;
     std::optional<std::filesystem::path> folder;
   };
