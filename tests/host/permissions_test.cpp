@@ -37,8 +37,12 @@ TEST(Colour, KeptBackgroundForTheNextStart) {
   EXPECT_EQ(first_background(cache, false), kLightBackground);
   keep_background(cache, Colour{1, 2, 3});
   EXPECT_EQ(first_background(cache, false), (Colour{1, 2, 3}));
+#ifndef _WIN32
+  // On Windows the folder takes the access list of the user's own
+  // LocalAppData; mode bits say nothing there.
   EXPECT_EQ(std::filesystem::status(cache).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
+#endif
   for (const char* damaged : {"", "#12345", "garbage\n#010203", "\xff\xfe"}) {
     std::ofstream(cache / "background", std::ios::trunc) << damaged;
     EXPECT_EQ(first_background(cache, true), kDarkBackground) << damaged;
