@@ -3,6 +3,7 @@
 // make_fixtures.py signed with the real minisign tool at build time, and
 // small helpers. Temporary folders and files come from tests/support.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,5 +44,22 @@ class OpenedFile {
 // build runs under Wine, without it).
 std::optional<bool> minisign_tool_accepts(const fs::path& public_file, const fs::path& file,
                                           const std::string& sig_text);
+
+// A port on 127.0.0.1 that nothing listens on.
+int closed_port();
+
+// A server on 127.0.0.1 that takes connections and never says a word.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string url(std::string_view path) const;
+
+ private:
+  std::intptr_t socket_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace brindle::update::test

@@ -54,21 +54,4 @@ class HttpsServer {
   int port_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-int closed_port();
-
-// A server on 127.0.0.1 that takes connections and never says a word.
-class SilentServer {
- public:
-  SilentServer();
-  ~SilentServer();
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  std::string url(std::string_view path) const;
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 }  // namespace brindle::update::test

@@ -336,6 +336,8 @@ TEST_F(Updates, BadPackagesLeaveTheInstallationAlone) {
        "The update manifest's signature is not a minisign signature"},
       {"redirect to http", server->url("/to-http/good.tar.gz"), base64_encode(good_sig),
        "The update server redirected to an address that is not https"},
+      {"redirects without end", server->url("/loop/0"), base64_encode(good_sig),
+       "Could not reach the update server: Maximum (5) redirects followed"},
       {"package over http", "http://127.0.0.1:" + std::to_string(server->port()) + "/good.tar.gz",
        base64_encode(good_sig), "The update package's address is not an https address"},
       {"no program inside", server->url("/empty.tar.gz"),
