@@ -25,6 +25,10 @@ packages=(
   # The fonts the Debian package recommends: Hindi, Arabic, Urdu, Japanese,
   # Korean and emoji have no glyphs without them.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # The Windows build: the cross compiler, Wine for its tests, msitools for
+  # the installer, and what building ICU and libsodium from Debian's sources
+  # takes (tools/windows/deps.sh).
+  g++-mingw-w64-x86-64-posix wine64 msitools wixl icu-devtools autoconf automake libtool
 )
 
 missing=()
@@ -53,6 +57,10 @@ cmake --build "$build" -j"$(nproc)"
 case "$mode" in
   test)
     (cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+    # The same program cross-built for Windows, its engine-free suites and
+    # its installer run under Wine.
+    bash "$here/tools/windows/build.sh" "$build-windows" test
 
     # The fuzz corpora, replayed by the fuzz targets (clang, with
     # AddressSanitizer and UndefinedBehaviorSanitizer).

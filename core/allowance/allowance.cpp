@@ -4,6 +4,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "core/time/local_time.hpp"
+
 namespace brindle::allowance {
 
 namespace {
@@ -12,13 +14,13 @@ class SystemClock : public Clock {
  public:
   MonoInstant monotonic() const override { return std::chrono::steady_clock::now(); }
   Day today() const override {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr) {
+    const std::optional<std::tm> found = local_time(std::time(nullptr));
+    if (!found) {
       return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
           .time_since_epoch()
           .count();
     }
+    const std::tm& local = *found;
     const std::chrono::year_month_day date{std::chrono::year{local.tm_year + 1900},
                                            std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                                            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};

@@ -1,14 +1,10 @@
 #include "core/pin/pin_lock.hpp"
 
-#include <argon2.h>
-#include <malloc.h>
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
 
 #include "core/errors/error_codes.hpp"
+#include "core/pin/argon2.hpp"
 
 namespace brindle::pin {
 
@@ -24,50 +20,22 @@ static_assert(kMemoryKiB <= kMaxMemoryKiB && kTimeCost <= kMaxPasses && kLanes <
                   std::uint64_t{kMemoryKiB} * kTimeCost <= kMaxWorkKiB,
               "our own hashes must verify");
 
-// Argon2's work area (19 MiB) comes from malloc. Once glibc has seen such a
-// block freed it raises its mmap threshold, so later ones come from the heap
-// and stay with the process after the hash: 16 MB more after setting a PIN.
-// Given back as each hash or check ends.
-struct ReturnWorkMemory {
-  ReturnWorkMemory() = default;
-  ReturnWorkMemory(const ReturnWorkMemory&) = delete;
-  ReturnWorkMemory& operator=(const ReturnWorkMemory&) = delete;
-  ~ReturnWorkMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-  }
-};
-
-bool fill_random(std::uint8_t* out, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::getrandom(out, size, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    out += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 struct Recorded {
-  argon2_type type;
+  argon2::Variant type{};
   std::uint64_t memory = 0, time = 0, lanes = 0;
 };
 
 // Reads the variant and cost parameters of a PHC string:
 // $argon2<id|i|d>[$v=<n>]$m=<n>,t=<n>,p=<n>$<salt>$<hash>
-// The full decoding (salt, hash, version) is left to libargon2.
+// The full decoding (salt, hash, version) is left to the Argon2 library.
 std::optional<Recorded> read_parameters(std::string_view phc) {
   Recorded r{};
   if (phc.starts_with("$argon2id$")) {
-    r.type = Argon2_id, phc.remove_prefix(10);
+    r.type = argon2::Variant::id, phc.remove_prefix(10);
   } else if (phc.starts_with("$argon2i$")) {
-    r.type = Argon2_i, phc.remove_prefix(9);
+    r.type = argon2::Variant::i, phc.remove_prefix(9);
   } else if (phc.starts_with("$argon2d$")) {
-    r.type = Argon2_d, phc.remove_prefix(9);
+    r.type = argon2::Variant::d, phc.remove_prefix(9);
   } else {
     return std::nullopt;
   }
@@ -105,17 +73,11 @@ bool well_formed(std::string_view pin) {
 Hashed hash_pin(std::string_view pin) {
   if (!well_formed(pin)) return {{}, errors::pin_format};
   std::array<std::uint8_t, kSaltBytes> salt{};
-  if (!fill_random(salt.data(), salt.size())) return {{}, errors::save_failed};
-  const std::size_t length = argon2_encodedlen(kTimeCost, kMemoryKiB, kLanes, kSaltBytes,
-                                               kHashBytes, Argon2_id);
-  std::string encoded(length, '\0');
-  const ReturnWorkMemory returned;
-  const int rc = argon2id_hash_encoded(kTimeCost, kMemoryKiB, kLanes, pin.data(), pin.size(),
-                                       salt.data(), salt.size(), kHashBytes, encoded.data(),
-                                       encoded.size());
-  if (rc != ARGON2_OK) return {{}, errors::save_failed};
-  encoded.resize(std::char_traits<char>::length(encoded.c_str()));
-  return {std::move(encoded), {}};
+  if (!argon2::fill_random(salt)) return {{}, errors::save_failed};
+  std::optional<std::string> encoded =
+      argon2::hash_id(pin, salt, {kTimeCost, kMemoryKiB, kLanes, kHashBytes});
+  if (!encoded) return {{}, errors::save_failed};
+  return {std::move(*encoded), {}};
 }
 
 bool within_caps(std::string_view phc) {
@@ -127,18 +89,14 @@ bool within_caps(std::string_view phc) {
       recorded->lanes > kMaxLanes || recorded->memory * recorded->time > kMaxWorkKiB) {
     return false;
   }
-  // libargon2 wants a C string; an embedded NUL would cut it short.
+  // The libraries want a C string; an embedded NUL would cut it short.
   return phc.find('\0') == std::string_view::npos;
 }
 
 bool matches(std::string_view phc, std::string_view pin) {
   if (!within_caps(phc)) return false;
   const std::optional<Recorded> recorded = read_parameters(phc);
-  const std::string encoded(phc);
-  const ReturnWorkMemory returned;
-  // argon2_verify recomputes with the recorded salt, parameters and output
-  // length and compares in constant time.
-  return argon2_verify(encoded.c_str(), pin.data(), pin.size(), recorded->type) == ARGON2_OK;
+  return argon2::verify(std::string(phc), pin, recorded->type);
 }
 
 std::uint64_t locked_seconds(const Store& store, const Clock& clock) {

@@ -1,10 +1,10 @@
 #include "core/pin/pin_lock.hpp"
 
-#include <argon2.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "core/pin/argon2.hpp"
 #include "core/store/settings_file.hpp"
 #include "tests/core/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -13,6 +13,12 @@ namespace brindle::pin {
 namespace {
 
 using namespace std::chrono_literals;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 
 TEST(PinFormat, OnlyFourToEightAsciiDigits) {
   for (const char* good : {"1234", "0000", "12345678", "007"}) {
@@ -40,27 +46,39 @@ TEST(PinHash, WritesArgon2idPhcAndVerifies) {
   EXPECT_EQ(hash_pin("12").error, "pin_format");
 }
 
+// Known hashes, made by Debian's argon2 tool (libargon2) with the salt
+// "sixteen byte slt". Each build's Argon2 library must read them alike, and
+// write ours byte for byte as libargon2 does.
+constexpr std::string_view kOurs =
+    "$argon2id$v=19$m=19456,t=2,p=1$c2l4dGVlbiBieXRlIHNsdA$FL4HKAXJ/UGKyxeHiDNwD63KiQRuPMgcEqQHLIWVc2M";
+
+TEST(PinHash, WritesOurHashByteForByte) {
+  const std::string_view salt = "sixteen byte slt";
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(salt.data());
+  EXPECT_EQ(argon2::hash_id("0042", {bytes, salt.size()}, {2, 19456, 1, 32}), kOurs);
+  EXPECT_TRUE(matches(kOurs, "0042"));
+  EXPECT_FALSE(matches(kOurs, "0043"));
+}
+
 // Hashes made elsewhere with other variants, versions and parameters verify
 // with what they record.
 TEST(PinHash, VerifiesWhatTheStoredStringRecords) {
   struct Case {
-    argon2_type type;
-    argon2_version version;
-    std::uint32_t t, m, p;
-    std::size_t out;
+    std::string_view phc;
+    bool verifies;
   };
-  const uint8_t salt[] = "sixteen byte slt";
-  for (const Case& c : {Case{Argon2_i, ARGON2_VERSION_13, 3, 4096, 1, 32},
-                        Case{Argon2_d, ARGON2_VERSION_13, 1, 1024, 2, 16},
-                        Case{Argon2_id, ARGON2_VERSION_10, 2, 2048, 1, 24},
-                        Case{Argon2_id, ARGON2_VERSION_13, 1, 8192, 4, 64}}) {
-    std::string encoded(256, '\0');
-    ASSERT_EQ(argon2_hash(c.t, c.m, c.p, "9876", 4, salt, 16, nullptr, c.out, encoded.data(),
-                          encoded.size(), c.type, c.version),
-              ARGON2_OK);
-    encoded.resize(std::strlen(encoded.c_str()));
-    EXPECT_TRUE(matches(encoded, "9876")) << encoded;
-    EXPECT_FALSE(matches(encoded, "9875")) << encoded;
+  const Case cases[] = {
+      {"$argon2i$v=19$m=4096,t=3,p=1$c2l4dGVlbiBieXRlIHNsdA$J8u4TwUP4A+XhcLA51gC293SVD201eofRqYEslmdhCA", true},
+      // Argon2d and Argon2 1.0 (v=16) are read where the library has them;
+      // libsodium (Windows) has neither, and the program never wrote one.
+      {"$argon2d$v=19$m=1024,t=1,p=2$c2l4dGVlbiBieXRlIHNsdA$dWLiXXOJdbIqiUV5VadXSA", !kWindows},
+      {"$argon2id$v=16$m=2048,t=2,p=1$c2l4dGVlbiBieXRlIHNsdA$JCQmJNZ29btGB0h4pC3ZizE1im8bxp94", !kWindows},
+      {"$argon2id$v=19$m=8192,t=1,p=4$c2l4dGVlbiBieXRlIHNsdA$DWh1KmYhues2MOOw1Hx65NDba46N9zjAtibrXgdH/"
+       "Dizu2BZAh7Qbx4TrP2FW4YDM1z9X0qZX1Aq8/HVF8t/Qw", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matches(c.phc, "9876"), c.verifies) << c.phc;
+    EXPECT_FALSE(matches(c.phc, "9875")) << c.phc;
   }
 }
 
@@ -81,39 +99,46 @@ TEST(PinHash, UnusableStoredStringsNeverMatch) {
 
 // A stored hash may cost at most a few times our own, so a hand-edited one
 // cannot freeze the window; one beyond any cap never matches, even for the
-// right PIN. Each case is a real hash of the PIN.
+// right PIN. Each case is a real hash of the PIN (argon2 -id, the salt above).
 TEST(PinHash, CostCapsOnStoredHashes) {
+  static_assert(kMaxMemoryKiB == 24576 && kMaxPasses == 4 && kMaxLanes == 4 &&
+                    kMaxWorkKiB == 49152 && kMaxStoredHashBytes == 256,
+                "the hashes below sit on these caps");
   struct Case {
     const char* what;
-    std::uint32_t m, t, p;
-    std::size_t out;
+    std::string_view phc;
     bool accepted;
   };
-  const std::uint32_t m = kMaxMemoryKiB;
-  const auto work_t = static_cast<std::uint32_t>(kMaxWorkKiB / m);
-  const auto work_m = static_cast<std::uint32_t>(kMaxWorkKiB / kMaxPasses);
-  const std::vector<Case> cases = {
-      {"most memory, most work", m, work_t, 1, 32, true},
-      {"most memory, most lanes", m, work_t, kMaxLanes, 32, true},
-      {"most passes and lanes, most work", work_m, kMaxPasses, kMaxLanes, 32, true},
-      {"longest output", 64, 1, 1, 128, true},
-      {"memory beyond", m + 1, 1, 1, 32, false},
-      {"passes beyond", 64, kMaxPasses + 1, 1, 32, false},
-      {"lanes beyond", 64, 1, kMaxLanes + 1, 32, false},
-      {"work beyond", work_m + 1, kMaxPasses, 1, 32, false},
-      {"output beyond", 64, 1, 1, 256, false},
+  const Case cases[] = {
+      {"most memory, most work",
+       "$argon2id$v=19$m=24576,t=2,p=1$c2l4dGVlbiBieXRlIHNsdA$6dQgqQiIH/pGjC491d3E3Lj/P3K4Tz77IdcPaQJlob4", true},
+      {"most memory, most lanes",
+       "$argon2id$v=19$m=24576,t=2,p=4$c2l4dGVlbiBieXRlIHNsdA$cY4i3uw1RAnOyyabScnRcXo5bN7mFBaz2z9rIzr2Qyc", true},
+      {"most passes and lanes, most work",
+       "$argon2id$v=19$m=12288,t=4,p=4$c2l4dGVlbiBieXRlIHNsdA$G20ymk89XS+upC5+/qSGjXcJzvaWQlBUHzSrEafekaM", true},
+      {"longest output",
+       "$argon2id$v=19$m=64,t=1,p=1$c2l4dGVlbiBieXRlIHNsdA$VGHpBrA8Qa9/ghIRj1L71A1CIVkox5GRJZeLk5O6rDS7MNNlpDfZEtFk"
+       "fsIpcVwyJvMqv29NgLG8ssR4dEUEqRFlHUTL/cbJr3D6r+a+QagpF/+afNy+8L87o+HXANu7rIy+dwnuDc8s98hPF5NO7lcdCy7zG5N7"
+       "SoIPa0Brlu0", true},
+      {"memory beyond",
+       "$argon2id$v=19$m=24577,t=1,p=1$c2l4dGVlbiBieXRlIHNsdA$DQJl+fuRJyGPPqgq7OQHxCgkdBxgw8DEm/vyUyD/+nc", false},
+      {"passes beyond",
+       "$argon2id$v=19$m=64,t=5,p=1$c2l4dGVlbiBieXRlIHNsdA$gOXiL9J2lvEpLtVYU8W/jV0e1r0RJmx7joq+HVTktDs", false},
+      {"lanes beyond",
+       "$argon2id$v=19$m=64,t=1,p=5$c2l4dGVlbiBieXRlIHNsdA$aP2u5teLM1yHmUPMKPRG6XTOu8xpBV/2B9m51/VOCbQ", false},
+      {"work beyond",
+       "$argon2id$v=19$m=12289,t=4,p=1$c2l4dGVlbiBieXRlIHNsdA$LeVXSRddKSqrmXFdIlDp7ddB6e4OIXlbIiY5MEPW4wc", false},
+      {"output beyond",
+       "$argon2id$v=19$m=64,t=1,p=1$c2l4dGVlbiBieXRlIHNsdA$VSZO2AktLQ/H/cdvEH0t65N2Gz9sRSw3Wv2s3BwiX2Oor4Ce+kAVCWfL"
+       "RFyRzdY2fMnXA0z3Xc7o/2CMKGMbEKuA3HItCvsDk9EgMwGwyMvtSVlO5tn7acebdybOHto+yZP/Po9mq9dRJkaIWrg5zV0GmEBF0gOw"
+       "vqPgI/Ao4OWJxtN/xvPCpIloqInaQMb/2oaM79c5CCpFN+9BzfliN4EN+LKwdRZ1irV2BcvsAZOZMP/ZL/9o/Zl5nacqSF3K6fv17iqp"
+       "6kbLldJHF3dq2F9fqCElriRxABkmhvgK4tNFoY+eMOQZtMLUrEBaPKt8I1Rn3WkZ5mX0OqX8SmbL3g", false},
   };
-  const uint8_t salt[] = "sixteen byte slt";
   for (const Case& c : cases) {
-    std::string encoded(1024, '\0');
-    ASSERT_EQ(argon2_hash(c.t, c.m, c.p, "2468", 4, salt, 16, nullptr, c.out, encoded.data(),
-                          encoded.size(), Argon2_id, ARGON2_VERSION_13),
-              ARGON2_OK)
+    EXPECT_EQ(c.phc.size() <= kMaxStoredHashBytes, std::string_view(c.what) != "output beyond")
         << c.what;
-    encoded.resize(std::strlen(encoded.c_str()));
-    EXPECT_EQ(encoded.size() <= kMaxStoredHashBytes, c.out < 256) << c.what;
-    EXPECT_EQ(matches(encoded, "2468"), c.accepted) << c.what;
-    EXPECT_FALSE(matches(encoded, "2469")) << c.what;
+    EXPECT_EQ(matches(c.phc, "2468"), c.accepted) << c.what;
+    EXPECT_FALSE(matches(c.phc, "2469")) << c.what;
   }
 }
 
@@ -167,12 +192,9 @@ TEST_F(PinLockTest, LockedSecondsWhenDeadlinePassesBetweenReadings) {
 // A stored hash that costs too much is a wrong PIN like any unusable one:
 // counted, and locking out at the fifth.
 TEST_F(PinLockTest, CostlyStoredHashIsAWrongPin) {
-  std::string encoded(256, '\0');
-  const uint8_t salt[] = "sixteen byte slt";
-  ASSERT_EQ(argon2id_hash_encoded(kMaxPasses + 1, 64, 1, "2468", 4, salt, 16, 32, encoded.data(),
-                                  encoded.size()),
-            ARGON2_OK);
-  store.data.pin_hash = encoded.c_str();
+  // Five passes, one more than the cap (from the table above).
+  store.data.pin_hash =
+      "$argon2id$v=19$m=64,t=5,p=1$c2l4dGVlbiBieXRlIHNsdA$gOXiL9J2lvEpLtVYU8W/jV0e1r0RJmx7joq+HVTktDs";
   for (int i = 0; i < 4; ++i) EXPECT_EQ(check("2468"), "pin_wrong");
   EXPECT_EQ(check("2468"), "pin_locked");
 }

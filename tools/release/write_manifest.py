@@ -1,4 +1,4 @@
-"""Writes latest.json for one platform's package to standard output."""
+"""Writes latest.json, with one package for each platform, to standard output."""
 import argparse
 import base64
 import datetime
@@ -6,18 +6,23 @@ import json
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--version", required=True)
-parser.add_argument("--platform", required=True)
-parser.add_argument("--url", required=True)
-parser.add_argument("--signature", required=True, help="the package's .minisig file")
+parser.add_argument("--package", nargs=3, action="append", required=True,
+                    metavar=("PLATFORM", "URL", "SIGNATURE"),
+                    help="a platform, its package's address and its .minisig file")
 parser.add_argument("--notes", default="")
 args = parser.parse_args()
 
-with open(args.signature, "rb") as sig:
-    signature = base64.b64encode(sig.read()).decode("ascii")
+platforms = {}
+for platform, url, signature_file in args.package:
+    if platform in platforms:
+        parser.error(f"two packages for {platform}")
+    with open(signature_file, "rb") as sig:
+        signature = base64.b64encode(sig.read()).decode("ascii")
+    platforms[platform] = {"url": url, "signature": signature}
 manifest = {
     "version": args.version,
     "notes": args.notes,
     "pub_date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-    "platforms": {args.platform: {"url": args.url, "signature": signature}},
+    "platforms": platforms,
 }
 print(json.dumps(manifest, indent=2))

@@ -10,7 +10,8 @@
 # Usage: deps.sh PREFIX
 # Writes PREFIX/{include,lib} and PREFIX/stamp; does nothing when the stamp
 # matches this script. Needs the compilers and tools that tools/dev.sh
-# installs (g++-mingw-w64-x86-64-posix, icu-devtools, dpkg-dev).
+# installs (g++-mingw-w64-x86-64-posix, icu-devtools, autoconf, automake,
+# libtool).
 set -euo pipefail
 
 prefix=${1:?usage: deps.sh PREFIX}
@@ -63,6 +64,15 @@ for entry in "${sources[@]}"; do
   }
 done
 
+# Runs a build step with its output in a log, shown only when it fails.
+quiet() {
+  "$@" >"$work/step.log" 2>&1 || {
+    tail -n 40 "$work/step.log" >&2
+    echo "deps.sh: failed: $*" >&2
+    exit 1
+  }
+}
+
 # Unpacks an orig tarball and applies Debian's patch series over it.
 unpack() {
   local orig=$1 debian=$2 dir=$3
@@ -81,10 +91,13 @@ unpack() {
 unpack libsodium_1.0.18.orig.tar.gz libsodium_1.0.18-1+deb12u1.debian.tar.xz sodium
 (
   cd "$work/sodium"
-  CC=$cc CFLAGS="-O2" ./configure --host=$host --prefix="$prefix" \
-    --disable-shared --enable-static --disable-pie >/dev/null
-  make -j"$jobs" >/dev/null
-  make install >/dev/null
+  # Debian's source has no generated configure script; its build runs
+  # autoreconf, as this does.
+  quiet autoreconf -fi
+  CC=$cc CFLAGS="-O2" quiet ./configure --host=$host --prefix="$prefix" \
+    --disable-shared --enable-static --disable-pie
+  quiet make -j"$jobs"
+  quiet make install
 )
 
 # --- ICU ----------------------------------------------------------------------
@@ -96,25 +109,25 @@ unpack icu_72.1.orig.tar.gz icu_72.1-3+deb12u1.debian.tar.xz icu
 mkdir -p "$work/icu-native" "$work/icu-win"
 (
   cd "$work/icu-native"
-  "$work/icu/source/configure" --disable-tools --disable-tests --disable-samples \
-    --disable-extras >/dev/null
-  make config/icucross.mk config/icucross.inc >/dev/null
+  quiet "$work/icu/source/configure" --disable-tools --disable-tests --disable-samples \
+    --disable-extras
+  quiet make config/icucross.mk config/icucross.inc
 )
 (
   cd "$work/icu-win"
   CC=$cc CXX=$cxx CFLAGS="-O2" CXXFLAGS="-O2 -std=c++17" \
-    "$work/icu/source/configure" --host=$host --with-cross-build="$work/icu-native" \
+    quiet "$work/icu/source/configure" --host=$host --with-cross-build="$work/icu-native" \
     --enable-static --disable-shared --disable-tools --disable-tests --disable-samples \
     --disable-extras --disable-icuio --disable-layoutex --disable-dyload \
-    --with-data-packaging=static --prefix="$prefix" >/dev/null
+    --with-data-packaging=static --prefix="$prefix"
   mkdir -p lib bin
-  make -j"$jobs" -C common >/dev/null
-  make -j"$jobs" -C i18n >/dev/null
+  quiet make -j"$jobs" -C common
+  quiet make -j"$jobs" -C i18n
 )
 mkdir -p "$prefix/include/unicode"
 cp "$work/icu/source/common/unicode/"*.h "$work/icu/source/i18n/unicode/"*.h "$prefix/include/unicode/"
 cp "$work/icu-win/lib/libsicuuc.a" "$work/icu-win/lib/libsicuin.a" "$prefix/lib/"
-genccode -a gcc-mingw64 -e icudt72 -d "$work" "$work/icu/source/data/in/icudt72l.dat" >/dev/null
+quiet genccode -a gcc-mingw64 -e icudt72 -d "$work" "$work/icu/source/data/in/icudt72l.dat"
 $cc -c "$work/icudt72l_dat.S" -o "$work/icudt72l_dat.o"
 $host-ar rcs "$prefix/lib/libsicudt.a" "$work/icudt72l_dat.o"
 

@@ -1,0 +1,11 @@
+#include "core/time/local_time.hpp"
+
+namespace brindle {
+
+std::optional<std::tm> local_time(std::time_t when) {
+  std::tm local{};
+  if (::localtime_s(&local, &when) != 0) return std::nullopt;
+  return local;
+}
+
+}  // namespace brindle
