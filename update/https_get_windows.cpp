@@ -18,7 +18,8 @@
 
 #include "core/url/url.hpp"
 #include "update/https_get.hpp"
-#include "update/windows_text.hpp"
+#include "host/windows/utf16.hpp"
+#include "update/windows_error.hpp"
 
 namespace brindle::update {
 namespace {
@@ -343,11 +344,16 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
     std::string path(target->pathname());
     if (auto query = target->query()) path += "?" + std::string(*query);
 
+    const auto wide_host = brindle::windows::to_utf16(host);
+    const auto wide_path = brindle::windows::to_utf16(path);
+    if (!wide_host || !wide_path) {
+      error_ = "Could not reach the update server: the address is not a valid URL";
+      return std::nullopt;
+    }
     Handle connection(
-        WinHttpConnect(session.h, windows::widen(host).c_str(),
+        WinHttpConnect(session.h, wide_host->c_str(),
                        target->port_number().value_or(INTERNET_DEFAULT_HTTPS_PORT), 0));
-    Handle request(connection.h ? WinHttpOpenRequest(connection.h, L"GET",
-                                                     windows::widen(path).c_str(), nullptr,
+    Handle request(connection.h ? WinHttpOpenRequest(connection.h, L"GET", wide_path->c_str(), nullptr,
                                                      WINHTTP_NO_REFERER,
                                                      WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                      WINHTTP_FLAG_SECURE |
@@ -406,9 +412,11 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
                  ") redirects followed";
         return std::nullopt;
       }
-      auto next = url::parse(windows::narrow(*location), &*target);
+      const auto written = brindle::windows::to_utf8(*location);
+      auto next = written ? url::parse(*written, &*target) : std::nullopt;
       if (!next) {
-        error_ = "The update server redirected to an address that is not https";
+        error_ = "Could not reach the update server: the server redirected to an address that is "
+                 "not a valid URL";
         return std::nullopt;
       }
       target = std::move(next);
@@ -416,7 +424,7 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
     }
 
     if (const auto length = query_header(request.h, WINHTTP_QUERY_CONTENT_LENGTH)) {
-      const std::string digits = windows::narrow(*length);
+      const std::string digits = brindle::windows::to_utf8(*length).value_or("");
       std::uint64_t announced = 0;
       const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), announced);
       if (ec == std::errc::result_out_of_range ||

@@ -14,7 +14,8 @@ namespace brindle::update::windows {
 std::filesystem::path msiexec_path();
 
 // `"<msiexec>" /i "<package>" /passive`, in UTF-8; nullopt when a path
-// could not be quoted as one argument (a quote or a control character in it).
+// could not be quoted as one argument (a quote or a control character in
+// it) or written exactly (not valid UTF-16).
 std::optional<std::string> msiexec_command_line(const std::filesystem::path& msiexec,
                                                 const std::filesystem::path& package);
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "update/windows_text.hpp"
+#include "update/windows_error.hpp"
 
 namespace brindle::update {
 namespace {

@@ -19,7 +19,8 @@
 
 #include "update/installer_windows.hpp"
 #include "update/package_install.hpp"
-#include "update/windows_text.hpp"
+#include "host/windows/utf16.hpp"
+#include "update/windows_error.hpp"
 
 namespace brindle::update {
 namespace fs = std::filesystem;
@@ -152,13 +153,16 @@ std::wstring random_letters(size_t count) {
 }
 
 // One argument as the installer's command line reads it: in quotes, which
-// a Windows path cannot hold.
+// a Windows path cannot hold. A name that is not valid UTF-16 cannot be
+// written exactly, so it is refused too.
 std::optional<std::string> quoted(const fs::path& path) {
   const std::wstring& text = path.native();
   if (text.empty() || std::any_of(text.begin(), text.end(),
                                   [](wchar_t c) { return c == L'"' || c < 0x20 || c == 0x7f; }))
     return std::nullopt;
-  return "\"" + windows::narrow(text) + "\"";
+  const auto utf8 = brindle::windows::to_utf8(text);
+  if (!utf8) return std::nullopt;
+  return "\"" + *utf8 + "\"";
 }
 
 }  // namespace
@@ -196,7 +200,9 @@ fs::path default_package_folder() {
 }
 
 std::optional<std::string> start_installer_process(const InstallerLaunch& launch) {
-  std::wstring command_line = widen(launch.command_line);
+  auto wide = brindle::windows::to_utf16(launch.command_line);
+  if (!wide) return std::string("Could not start the installer: its command line is not valid UTF-8");
+  std::wstring command_line = std::move(*wide);
   HANDLE package = reinterpret_cast<HANDLE>(launch.package.native);
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);

@@ -10,8 +10,8 @@
 #include <iostream>
 #include <set>
 
+#include "host/windows/utf16.hpp"
 #include "update/installer_windows.hpp"
-#include "update/windows_text.hpp"
 #include "windows_support.hpp"
 
 namespace brindle::update {
@@ -59,7 +59,7 @@ std::optional<Access> access_of(const fs::path& folder) {
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
     wchar_t* sid = nullptr;
     ConvertSidToStringSidW(&allowed->SidStart, &sid);
-    access.allowed[windows::narrow(sid)] |= allowed->Mask;
+    access.allowed[utf8(sid)] |= allowed->Mask;
     LocalFree(sid);
   }
   LocalFree(descriptor);
@@ -76,7 +76,7 @@ std::string current_user_sid() {
   CloseHandle(token);
   wchar_t* sid = nullptr;
   ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid);
-  std::string text = windows::narrow(sid);
+  std::string text = utf8(sid);
   LocalFree(sid);
   return text;
 }
@@ -136,7 +136,7 @@ class WindowsUpdates : public ::testing::Test {
       const size_t open = line.find(" /i \"");
       const size_t close = line.rfind("\" /passive");
       if (open != std::string::npos && close != std::string::npos && close > open + 5) {
-        seen.package = windows::widen(line.substr(open + 5, close - open - 5));
+        seen.package = utf16(line.substr(open + 5, close - open - 5));
         seen.content = read_file(seen.package);
         seen.write_error = open_error(seen.package, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         seen.delete_error = DeleteFileW(seen.package.c_str()) ? ERROR_SUCCESS : GetLastError();
@@ -183,8 +183,8 @@ TEST_F(WindowsUpdates, TheVerifiedPackageGoesToMsiexec) {
   EXPECT_EQ(seen.package.parent_path().parent_path(), packages);
   EXPECT_TRUE(seen.package.parent_path().filename().string().starts_with("update-"));
   EXPECT_EQ(seen.package.filename(), "brindle-update.msi");
-  EXPECT_EQ(seen.launch.command_line, "\"" + windows::narrow(msiexec.native()) + "\" /i \"" +
-                                          windows::narrow(seen.package.native()) + "\" /passive");
+  EXPECT_EQ(seen.launch.command_line, "\"" + utf8(msiexec.native()) + "\" /i \"" +
+                                          utf8(seen.package.native()) + "\" /passive");
   EXPECT_EQ(seen.launch.command_line.find("0.3.0"), std::string::npos)
       << "nothing from the manifest but our own file";
 
@@ -209,7 +209,7 @@ TEST_F(WindowsUpdates, TheVerifiedPackageGoesToMsiexec) {
 // may store none and report one made from the Unix permissions instead.
 bool keeps_access_lists(const fs::path& scratch) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + windows::widen(current_user_sid()) + L")";
+  const std::wstring sddl = L"D:P(A;OICI;FA;;;" + utf16(current_user_sid()) + L")";
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                             &descriptor, nullptr))
     return false;
@@ -324,14 +324,14 @@ TEST_F(WindowsUpdates, TheStartedInstallerHoldsThePackage) {
     InstallerLaunch stand_in = launch;
     stand_in.program = windows::msiexec_path().parent_path() / "cmd.exe";
     stand_in.command_line =
-        "\"" + windows::narrow(stand_in.program.native()) + "\" /c ping -n 4 127.0.0.1 >nul";
+        "\"" + utf8(stand_in.program.native()) + "\" /c ping -n 4 127.0.0.1 >nul";
     return windows::start_installer_process(stand_in);
   };
   SignedUpdater signed_updater(settings(), l, [](const fs::path&) { return std::string("ended"); });
   EXPECT_EQ(signed_updater.install_update().error(), "ended");
   ASSERT_EQ(started.size(), 1u);
   const std::string& line = started[0].launch.command_line;
-  const fs::path package = windows::widen(
+  const fs::path package = utf16(
       line.substr(line.find(" /i \"") + 5, line.rfind("\" /passive") - line.find(" /i \"") - 5));
 
   // This program holds no handle to it now; the stand-in does.
@@ -365,11 +365,12 @@ TEST(WindowsInstaller, CommandLineQuotesOnlyWhatItCan) {
       // Text that would end the quoted argument or start another is refused.
       {L"C:\\a\" /quiet TARGETDIR=\"C:\\x\\p.msi", std::nullopt},
       {L"C:\\a\nb\\p.msi", std::nullopt},
+      {std::wstring(L"C:\\a") + wchar_t(0xD800) + L"\\p.msi", std::nullopt},  // half a pair
       {L"", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(windows::msiexec_command_line(msiexec, c.package), c.line)
-        << windows::narrow(c.package);
+        << brindle::windows::to_utf8(c.package).value_or("(not UTF-16)");
 }
 
 TEST(WindowsInstaller, KnowsTheRunningProgram) {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "update/windows_text.hpp"
+#include "host/windows/utf16.hpp"
 
 namespace brindle::update::test {
 namespace {
@@ -16,7 +16,7 @@ std::optional<std::string> environment(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
   if (n == 0 || n >= value.size()) return std::nullopt;
   value.resize(n);
-  return windows::narrow(value);
+  return utf8(value);
 }
 
 struct Winsock {
@@ -38,6 +38,18 @@ HCERTSTORE user_roots() {
 
 }  // namespace
 
+std::string utf8(std::wstring_view text) {
+  auto converted = brindle::windows::to_utf8(text);
+  if (!converted) throw std::runtime_error("not valid UTF-16");
+  return *converted;
+}
+
+std::wstring utf16(std::string_view text) {
+  auto converted = brindle::windows::to_utf16(text);
+  if (!converted) throw std::runtime_error("not valid UTF-8: " + std::string(text));
+  return *converted;
+}
+
 std::string TestServers::url(std::string_view path) const {
   return "https://localhost:" + std::to_string(port) + std::string(path);
 }
@@ -58,7 +70,7 @@ std::optional<TestServers> test_servers() {
   const auto ca = environment(L"BRINDLE_TEST_HTTPS_CA");
   if (!port || !wrong || !unknown || !root || !ca) return std::nullopt;
   return TestServers{std::stoi(*port), std::stoi(*wrong), std::stoi(*unknown),
-                     windows::widen(*root), windows::widen(*ca)};
+                     utf16(*root), utf16(*ca)};
 }
 
 namespace {

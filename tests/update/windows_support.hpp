@@ -31,6 +31,10 @@ struct TestServers {
 // nullopt when the program runs without with_https_servers.py.
 std::optional<TestServers> test_servers();
 
+// Conversions for the tests' own texts, which are valid; throw if not.
+std::string utf8(std::wstring_view text);
+std::wstring utf16(std::string_view text);
+
 // Whether the file can be opened as the access and sharing given allow;
 // the error (ERROR_SHARING_VIOLATION when another handle forbids it) if not.
 DWORD open_error(const fs::path& path, DWORD access, DWORD share);
