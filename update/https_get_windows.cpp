@@ -256,7 +256,7 @@ std::optional<Completion> Transfer::await(Phase phase, const std::function<BOOL(
       }
       // Broken off once the body had begun: the server was reached.
       error_ = (phase == Phase::body && received_ > 0 ? "The download stopped before the end: "
-                                                        : "Could not reach the update server: ") +
+                                                      : "Could not reach the update server: ") +
                reason(done->value, flags);
       return std::nullopt;
     }
@@ -290,8 +290,8 @@ bool Transfer::take(DWORD bytes, HttpsResponse& response) {
 
 std::optional<std::wstring> query_header(HINTERNET request, DWORD which) {
   DWORD size = 0;
-  WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                      &size, WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
   std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
   size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
@@ -338,9 +338,8 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
     hop_start_ = Clock::now();
     received_ = 0;
     total_ = 0;
-    const std::string host = target->host_kind() == url::HostKind::ipv6
-                                 ? target->ipv6_compressed()
-                                 : target->host();
+    const std::string host =
+        target->host_kind() == url::HostKind::ipv6 ? target->ipv6_compressed() : target->host();
     std::string path(target->pathname());
     if (auto query = target->query()) path += "?" + std::string(*query);
 
@@ -350,24 +349,23 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
       error_ = "Could not reach the update server: the address is not a valid URL";
       return std::nullopt;
     }
-    Handle connection(
-        WinHttpConnect(session.h, wide_host->c_str(),
-                       target->port_number().value_or(INTERNET_DEFAULT_HTTPS_PORT), 0));
-    Handle request(connection.h ? WinHttpOpenRequest(connection.h, L"GET", wide_path->c_str(), nullptr,
-                                                     WINHTTP_NO_REFERER,
-                                                     WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                                     WINHTTP_FLAG_SECURE |
-                                                         WINHTTP_FLAG_ESCAPE_DISABLE |
-                                                         WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)
-                                : nullptr);
+    Handle connection(WinHttpConnect(session.h, wide_host->c_str(),
+                                     target->port_number().value_or(INTERNET_DEFAULT_HTTPS_PORT),
+                                     0));
+    Handle request(connection.h
+                       ? WinHttpOpenRequest(connection.h, L"GET", wide_path->c_str(), nullptr,
+                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                            WINHTTP_FLAG_SECURE | WINHTTP_FLAG_ESCAPE_DISABLE |
+                                                WINHTTP_FLAG_ESCAPE_DISABLE_QUERY)
+                       : nullptr);
     if (!request.h) {
       error_ = "Could not reach the update server: " + reason(GetLastError(), 0);
       return std::nullopt;
     }
     // Redirects are ours to judge; no cookies, no sign-in on anyone's behalf.
-    if (!set_option(request.h, WINHTTP_OPTION_DISABLE_FEATURE,
-                    WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES |
-                        WINHTTP_DISABLE_AUTHENTICATION) ||
+    if (!set_option(
+            request.h, WINHTTP_OPTION_DISABLE_FEATURE,
+            WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION) ||
         !set_option(request.h, WINHTTP_OPTION_AUTOLOGON_POLICY,
                     WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH)) {
       error_ = "The network library could not be started";
@@ -415,8 +413,9 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
       const auto written = brindle::windows::to_utf8(*location);
       auto next = written ? url::parse(*written, &*target) : std::nullopt;
       if (!next) {
-        error_ = "Could not reach the update server: the server redirected to an address that is "
-                 "not a valid URL";
+        error_ =
+            "Could not reach the update server: the server redirected to an address that is "
+            "not a valid URL";
         return std::nullopt;
       }
       target = std::move(next);
@@ -426,9 +425,11 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
     if (const auto length = query_header(request.h, WINHTTP_QUERY_CONTENT_LENGTH)) {
       const std::string digits = brindle::windows::to_utf8(*length).value_or("");
       std::uint64_t announced = 0;
-      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), announced);
+      const auto [end, ec] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), announced);
       if (ec == std::errc::result_out_of_range ||
-          (ec == std::errc() && end == digits.data() + digits.size() && announced > options_.max_bytes)) {
+          (ec == std::errc() && end == digits.data() + digits.size() &&
+           announced > options_.max_bytes)) {
         error_ = "The update server sent more data than an update may hold";
         return std::nullopt;
       }
@@ -463,8 +464,9 @@ std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOption
                                        std::string& error) {
   // Windows checks certificates against its own trusted authorities only.
   if (!options.ca_file.empty()) {
-    error = "Could not reach the update server: certificates are checked against the system's "
-            "trusted authorities only";
+    error =
+        "Could not reach the update server: certificates are checked against the system's "
+        "trusted authorities only";
     return std::nullopt;
   }
   Transfer transfer(options, error);

@@ -55,7 +55,8 @@ std::optional<std::string> read_mapped(
     use({});  // an empty file cannot be mapped
     return std::nullopt;
   }
-  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return windows::error_text(ERROR_FILE_TOO_LARGE);
+  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX)
+    return windows::error_text(ERROR_FILE_TOO_LARGE);
   HANDLE mapping = CreateFileMappingW(handle_of(file), nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (!mapping) return last_error_text();
   const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);

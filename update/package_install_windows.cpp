@@ -64,8 +64,7 @@ class OwnerOnly {
     if (!GetTokenInformation(token, TokenUser, user.data(), size, &size) ||
         !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
       return;
-    const std::wstring sddl =
-        std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")(A;OICI;FRFX;;;SY)";
+    const std::wstring sddl = std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")(A;OICI;FRFX;;;SY)";
     LocalFree(sid);
     ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                          &descriptor_, nullptr);
@@ -133,7 +132,8 @@ void remove_leftovers(const fs::path& folder) {
     HANDLE inside = FindFirstFileW((leftover / L"*").c_str(), &found);
     if (inside != INVALID_HANDLE_VALUE) {
       do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(found.dwFileAttributes))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !is_link(found.dwFileAttributes))
           DeleteFileW((leftover / found.cFileName).c_str());
       } while (FindNextFileW(inside, &found));
       FindClose(inside);
@@ -142,6 +142,7 @@ void remove_leftovers(const fs::path& folder) {
   }
 }
 
+// Empty when the system has no randomness to give.
 std::wstring random_letters(size_t count) {
   static constexpr wchar_t kLetters[] =
       L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -201,7 +202,8 @@ fs::path default_package_folder() {
 
 std::optional<std::string> start_installer_process(const InstallerLaunch& launch) {
   auto wide = brindle::windows::to_utf16(launch.command_line);
-  if (!wide) return std::string("Could not start the installer: its command line is not valid UTF-8");
+  if (!wide)
+    return std::string("Could not start the installer: its command line is not valid UTF-8");
   std::wstring command_line = std::move(*wide);
   HANDLE package = reinterpret_cast<HANDLE>(launch.package.native);
   SIZE_T size = 0;
@@ -224,10 +226,10 @@ std::optional<std::string> start_installer_process(const InstallerLaunch& launch
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
   const fs::path folder = launch.program.parent_path();
-  const BOOL started = CreateProcessW(launch.program.c_str(), command_line.data(), nullptr,
-                                      nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                      folder.empty() ? nullptr : folder.c_str(),
-                                      &startup.StartupInfo, &process);
+  const BOOL started =
+      CreateProcessW(launch.program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                     EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
   const DWORD error = GetLastError();
   SetHandleInformation(package, HANDLE_FLAG_INHERIT, 0);
   if (!started) return "Could not start the installer: " + error_text(error);
@@ -259,7 +261,7 @@ InstallLayout running_install_layout() {
 struct StagedInstall::State {
   StartInstaller start;
   OwnedHandle lock;
-  fs::path folder;   // this install's own; removed unless the installer has the package
+  fs::path folder;  // this install's own; removed unless the installer has the package
   fs::path package;
   OwnedHandle writing;
   OwnedHandle sealed;
@@ -286,11 +288,13 @@ Staging begin_install(const InstallLayout& layout) {
   if (auto failed = make_package_folder(packages, owner_only)) return {nullptr, *failed};
 
   auto staged = std::make_unique<StagedInstall::State>();
-  staged->start = layout.start_installer ? layout.start_installer : windows::start_installer_process;
+  staged->start =
+      layout.start_installer ? layout.start_installer : windows::start_installer_process;
   // One install at a time, also across copies of the program, so that
   // clearing leftovers never takes a folder another install is using.
-  staged->lock.h = CreateFileW((packages / kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                               owner_only.attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  staged->lock.h =
+      CreateFileW((packages / kLockName).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                  owner_only.attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!staged->lock.is_open()) {
     if (GetLastError() == ERROR_SHARING_VIOLATION)
       return {nullptr, "Another copy of Brindle is installing an update"};
@@ -300,7 +304,10 @@ Staging begin_install(const InstallLayout& layout) {
 
   // A new folder, never one that was there: its access list is ours.
   for (int attempt = 0; staged->folder.empty(); ++attempt) {
-    const fs::path folder = packages / (std::wstring(kFolderPrefix) + random_letters(kFolderNameLetters));
+    const std::wstring letters = random_letters(kFolderNameLetters);
+    if (letters.empty())
+      return {nullptr, "Could not make a folder for the download: no randomness"};
+    const fs::path folder = packages / (std::wstring(kFolderPrefix) + letters);
     if (CreateDirectoryW(folder.c_str(), owner_only.attributes())) {
       staged->folder = folder;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) {
@@ -326,8 +333,7 @@ PackageFile StagedInstall::package_file() const {
 std::optional<std::string> StagedInstall::seal(PackageFile& sealed) {
   State& s = *state_;
   if (!s.sealed.is_open()) {
-    if (!FlushFileBuffers(s.writing.h))
-      return "Could not store the download: " + last_error_text();
+    if (!FlushFileBuffers(s.writing.h)) return "Could not store the download: " + last_error_text();
     s.writing.close();
     // Shared for reading only: while this is open nobody can write, rename
     // or delete the file, and it cannot open while anyone else still writes.
@@ -346,7 +352,8 @@ std::optional<std::string> StagedInstall::install() {
   const auto command_line = windows::msiexec_command_line(msiexec, s.package);
   if (msiexec.empty() || !command_line)
     return std::string("Could not start the installer: its command line cannot be made");
-  if (auto failed = s.start({msiexec, *command_line, {reinterpret_cast<std::intptr_t>(s.sealed.h)}}))
+  if (auto failed =
+          s.start({msiexec, *command_line, {reinterpret_cast<std::intptr_t>(s.sealed.h)}}))
     return failed;
   s.handed_over = true;  // the installer reads the package; a later install clears it
   return std::nullopt;

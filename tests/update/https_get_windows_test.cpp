@@ -75,8 +75,9 @@ TEST_F(WinHttp, AnswersAndFollowsOnlyHttpsRedirects) {
       EXPECT_EQ(got.error, c.text) << c.name;
     }
   }
-  EXPECT_EQ(get("http://localhost:" + std::to_string(servers->port) + "/hello.txt", options()).error,
-            "The update server redirected to an address that is not https");
+  EXPECT_EQ(
+      get("http://localhost:" + std::to_string(servers->port) + "/hello.txt", options()).error,
+      "The update server redirected to an address that is not https");
 }
 
 // The system decides whom to trust: an unknown authority, or a certificate

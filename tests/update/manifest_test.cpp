@@ -35,21 +35,26 @@ TEST(Manifest, TakesOnlyTheEntryOfThePlatformAsked) {
     std::string error, url, signature;  // url empty: no offer
   };
   const Case cases[] = {
-      {both, "0.2.0", "windows-x86_64", "", "https://u.example/brindle-0.3.0-windows-x86_64.msi", "Vw=="},
-      {both, "0.2.0", "linux-x86_64", "", "https://u.example/brindle-0.3.0-linux-x86_64.tar.gz", "TA=="},
+      {both, "0.2.0", "windows-x86_64", "", "https://u.example/brindle-0.3.0-windows-x86_64.msi",
+       "Vw=="},
+      {both, "0.2.0", "linux-x86_64", "", "https://u.example/brindle-0.3.0-linux-x86_64.tar.gz",
+       "TA=="},
       {both, "0.3.0", "windows-x86_64", "", "", ""},
       {both, "0.3.1-rc.1", "windows-x86_64", "", "", ""},
-      {only_linux, "0.2.0", "windows-x86_64", "The update manifest offers no package for windows-x86_64", "", ""},
+      {only_linux, "0.2.0", "windows-x86_64",
+       "The update manifest offers no package for windows-x86_64", "", ""},
       // Nothing newer: the missing entry does not matter.
       {only_linux, "0.3.0", "windows-x86_64", "", "", ""},
       {windows_without_url, "0.2.0", "windows-x86_64",
        "The update manifest's entry for windows-x86_64 lacks its url or signature", "", ""},
       {windows_not_object, "0.2.0", "windows-x86_64",
        "The update manifest offers no package for windows-x86_64", "", ""},
-      {both, "0.2.0", "Windows-x86_64", "The update manifest offers no package for Windows-x86_64", "", ""},
+      {both, "0.2.0", "Windows-x86_64", "The update manifest offers no package for Windows-x86_64",
+       "", ""},
   };
   for (const Case& c : cases) {
-    const ManifestReading reading = read_manifest(c.manifest, *parse_version(c.running), c.platform);
+    const ManifestReading reading =
+        read_manifest(c.manifest, *parse_version(c.running), c.platform);
     SCOPED_TRACE(c.platform + " running " + c.running);
     EXPECT_EQ(reading.error, c.error);
     ASSERT_EQ(reading.offer.has_value(), !c.url.empty());

@@ -24,11 +24,11 @@ using namespace test;
 struct Started {
   InstallerLaunch launch;
   fs::path package;
-  std::string content;          // read by name, as the installer reads it
-  std::string through_handle;   // read through the handle it inherits
-  DWORD write_error = 0;        // opening it to write
-  DWORD delete_error = 0;       // deleting it
-  DWORD read_error = 0;         // opening it to read, sharing reading
+  std::string content;         // read by name, as the installer reads it
+  std::string through_handle;  // read through the handle it inherits
+  DWORD write_error = 0;       // opening it to write
+  DWORD delete_error = 0;      // deleting it
+  DWORD read_error = 0;        // opening it to read, sharing reading
 };
 
 // The SIDs (as text) and rights of the folder's access list, and whether it
@@ -118,10 +118,11 @@ class WindowsUpdates : public ::testing::Test {
   // A manifest offering 0.3.0 with this signature for the Windows package.
   void offer(const std::string& signature,
              const std::string& path = "/brindle-0.3.0-windows-x86_64.msi") {
-    Json manifest = {{"version", "0.3.0"},
-                     {"platforms",
-                      {{"linux-x86_64", {{"url", "https://example.invalid/x.tar.gz"}, {"signature", "x"}}},
-                       {"windows-x86_64", {{"url", servers->url(path)}, {"signature", signature}}}}}};
+    Json manifest = {
+        {"version", "0.3.0"},
+        {"platforms",
+         {{"linux-x86_64", {{"url", "https://example.invalid/x.tar.gz"}, {"signature", "x"}}},
+          {"windows-x86_64", {{"url", servers->url(path)}, {"signature", signature}}}}}};
     write_file(servers->root / "latest.json", manifest.dump());
   }
 
@@ -138,7 +139,8 @@ class WindowsUpdates : public ::testing::Test {
       if (open != std::string::npos && close != std::string::npos && close > open + 5) {
         seen.package = utf16(line.substr(open + 5, close - open - 5));
         seen.content = read_file(seen.package);
-        seen.write_error = open_error(seen.package, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        seen.write_error = open_error(seen.package, GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         seen.delete_error = DeleteFileW(seen.package.c_str()) ? ERROR_SUCCESS : GetLastError();
         seen.read_error = open_error(seen.package, GENERIC_READ, FILE_SHARE_READ);
       }
@@ -252,11 +254,13 @@ TEST_F(WindowsUpdates, AnUnverifiedPackageIsNeverStartedAndIsRemoved) {
   const Case cases[] = {
       {"signed with another key", base64_encode(fixture("package.msi.second.minisig")),
        "/brindle-0.3.0-windows-x86_64.msi", "The update was signed with another key"},
-      {"tampered package", good, "/tampered.msi", "The update package does not match its signature"},
+      {"tampered package", good, "/tampered.msi",
+       "The update package does not match its signature"},
       {"signed for Linux", base64_encode(fixture("package.msi.linux.minisig")),
        "/brindle-0.3.0-windows-x86_64.msi",
        "The update package is signed for linux-x86_64, not for windows-x86_64"},
-      {"missing package", good, "/missing.msi", "Download request failed with status: 404 Not Found"},
+      {"missing package", good, "/missing.msi",
+       "Download request failed with status: 404 Not Found"},
       {"signature not Base64", fixture("package.msi.minisig"), "/brindle-0.3.0-windows-x86_64.msi",
        "The update manifest's signature is not a minisign signature"},
       {"redirect to http", good, "/to-http/brindle-0.3.0-windows-x86_64.msi",
@@ -276,7 +280,8 @@ TEST_F(WindowsUpdates, AnUnverifiedPackageIsNeverStartedAndIsRemoved) {
 TEST_F(WindowsUpdates, AnInstallerThatCannotStartLeavesNothing) {
   offer(base64_encode(fixture("package.msi.minisig")));
   start_answer = "Could not start the installer: stand-in";
-  EXPECT_EQ(updater(settings())->install_update().error(), "Could not start the installer: stand-in");
+  EXPECT_EQ(updater(settings())->install_update().error(),
+            "Could not start the installer: stand-in");
   EXPECT_TRUE(restarted.empty());
   EXPECT_EQ(package_folders(packages), std::set<std::string>{});
 }
@@ -335,8 +340,9 @@ TEST_F(WindowsUpdates, TheStartedInstallerHoldsThePackage) {
       line.substr(line.find(" /i \"") + 5, line.rfind("\" /passive") - line.find(" /i \"") - 5));
 
   // This program holds no handle to it now; the stand-in does.
-  EXPECT_EQ(open_error(package, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
-            static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(
+      open_error(package, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+      static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(open_error(package, GENERIC_READ, FILE_SHARE_READ), static_cast<DWORD>(ERROR_SUCCESS));
   // Once the stand-in has ended, the file is free again.
   DWORD error = ERROR_SHARING_VIOLATION;
@@ -356,12 +362,14 @@ TEST(WindowsInstaller, CommandLineQuotesOnlyWhatItCan) {
   };
   const Case cases[] = {
       {L"C:\\Users\\Sam\\AppData\\Local\\Brindle\\updates\\update-a1B2c3D4\\brindle-update.msi",
-       "\"C:\\Windows\\system32\\msiexec.exe\" /i \"C:\\Users\\Sam\\AppData\\Local\\Brindle\\updates"
+       "\"C:\\Windows\\system32\\msiexec.exe\" /i "
+       "\"C:\\Users\\Sam\\AppData\\Local\\Brindle\\updates"
        "\\update-a1B2c3D4\\brindle-update.msi\" /passive"},
       {L"C:\\Users\\Zo\u00eb Smith\\p.msi",
        "\"C:\\Windows\\system32\\msiexec.exe\" /i \"C:\\Users\\Zo\xc3\xab Smith\\p.msi\" /passive"},
       {L"C:\\Users\\\u5c71\u7530\\p.msi",
-       "\"C:\\Windows\\system32\\msiexec.exe\" /i \"C:\\Users\\\xe5\xb1\xb1\xe7\x94\xb0\\p.msi\" /passive"},
+       "\"C:\\Windows\\system32\\msiexec.exe\" /i \"C:\\Users\\\xe5\xb1\xb1\xe7\x94\xb0\\p.msi\" "
+       "/passive"},
       // Text that would end the quoted argument or start another is refused.
       {L"C:\\a\" /quiet TARGETDIR=\"C:\\x\\p.msi", std::nullopt},
       {L"C:\\a\nb\\p.msi", std::nullopt},

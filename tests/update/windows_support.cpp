@@ -30,8 +30,8 @@ struct Winsock {
 void start_winsock() { static Winsock winsock; }
 
 HCERTSTORE user_roots() {
-  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
-                                   L"Root");
+  HCERTSTORE store =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
   if (!store) throw std::runtime_error("cannot open this user's trusted roots");
   return store;
 }
@@ -69,8 +69,8 @@ std::optional<TestServers> test_servers() {
   const auto root = environment(L"BRINDLE_TEST_HTTPS_ROOT");
   const auto ca = environment(L"BRINDLE_TEST_HTTPS_CA");
   if (!port || !wrong || !unknown || !root || !ca) return std::nullopt;
-  return TestServers{std::stoi(*port), std::stoi(*wrong), std::stoi(*unknown),
-                     utf16(*root), utf16(*ca)};
+  return TestServers{std::stoi(*port), std::stoi(*wrong), std::stoi(*unknown), utf16(*root),
+                     utf16(*ca)};
 }
 
 namespace {
@@ -128,8 +128,8 @@ DWORD open_error(const fs::path& path, DWORD access, DWORD share) {
 }
 
 OpenedFile::OpenedFile(const fs::path& path)
-    : file_{reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_READ,
-                                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    : file_{reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                        nullptr, OPEN_EXISTING,
                                                         FILE_ATTRIBUTE_NORMAL, nullptr))} {
   if (!file_.is_open()) throw std::runtime_error("cannot open " + path.string());
 }
