@@ -89,12 +89,14 @@ class TrustTheTestAuthority : public ::testing::Environment {
     std::vector<BYTE> der(size);
     CryptStringToBinaryA(text.c_str(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64HEADER,
                          der.data(), &size, nullptr, nullptr);
-    // A context of its own, apart from the store: the store is written out
-    // once it is closed and no context of it is left.
+    // A context of its own, apart from the store, which is written out when
+    // committed.
     added_ = CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size);
     HCERTSTORE store = user_roots();
-    const BOOL added = added_ && CertAddCertificateContextToStore(
-                                     store, added_, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    const BOOL added =
+        added_ &&
+        CertAddCertificateContextToStore(store, added_, CERT_STORE_ADD_REPLACE_EXISTING, nullptr) &&
+        CertControlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr);
     CertCloseStore(store, 0);
     if (!added) throw std::runtime_error("cannot trust the test authority");
   }
@@ -105,6 +107,7 @@ class TrustTheTestAuthority : public ::testing::Environment {
     if (PCCERT_CONTEXT stored = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0,
                                                            CERT_FIND_EXISTING, added_, nullptr))
       CertDeleteCertificateFromStore(stored);  // frees stored
+    CertControlStore(store, 0, CERT_STORE_CTRL_COMMIT, nullptr);
     CertCloseStore(store, 0);
     CertFreeCertificateContext(added_);
     added_ = nullptr;
