@@ -1,14 +1,11 @@
 #include "update/https_get.hpp"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 
 namespace brindle::update {
 namespace {
@@ -21,7 +18,7 @@ struct Sink {
   const HttpsOptions* options = nullptr;
   bool past_deadline = false;
   bool stopped = false;
-  int write_error = 0;  // errno of a failed write to body_fd
+  std::optional<std::string> write_error;  // why the body could not be stored
   // Thrown inside a callback; carried past curl's C code and thrown again.
   std::exception_ptr failure;
 };
@@ -66,20 +63,11 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     return 0;  // makes curl stop with a write error
   }
   sink->received += n;
-  const int fd = sink->options->body_fd;
-  if (fd >= 0) {
-    for (size_t done = 0; done < n;) {
-      const ssize_t written = ::write(fd, data + done, n - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) {
-        sink->write_error = errno;
-        return 0;
-      }
-      done += static_cast<size_t>(written);
-    }
-    return n;
-  }
   try {
+    if (sink->options->body_file.is_open()) {
+      sink->write_error = write_all(sink->options->body_file, {data, n});
+      return sink->write_error ? 0 : n;
+    }
     sink->body.append(data, n);
   } catch (...) {
     sink->failure = std::current_exception();
@@ -169,8 +157,8 @@ std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOption
       error = "The update server sent more data than an update may hold";
     } else if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
       error = "The update server redirected to an address that is not https";
-    } else if (sink.write_error != 0) {
-      error = "Could not store the download: " + std::generic_category().message(sink.write_error);
+    } else if (sink.write_error) {
+      error = "Could not store the download: " + *sink.write_error;
     } else if (rc == CURLE_PARTIAL_FILE) {
       // The server was reached and began to send, then closed too early.
       error = std::string("The download stopped before the end: ") +
@@ -185,28 +173,6 @@ std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOption
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);
   return response;
-}
-
-std::string status_text(long status) {
-  static const std::pair<long, const char*> kPhrases[] = {
-      {300, "Multiple Choices"},      {301, "Moved Permanently"},
-      {302, "Found"},                 {303, "See Other"},
-      {304, "Not Modified"},          {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"},    {400, "Bad Request"},
-      {401, "Unauthorized"},          {403, "Forbidden"},
-      {404, "Not Found"},             {405, "Method Not Allowed"},
-      {406, "Not Acceptable"},        {408, "Request Timeout"},
-      {409, "Conflict"},              {410, "Gone"},
-      {413, "Content Too Large"},     {414, "URI Too Long"},
-      {429, "Too Many Requests"},     {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"}, {501, "Not Implemented"},
-      {502, "Bad Gateway"},           {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},       {505, "HTTP Version Not Supported"},
-  };
-  std::string text = std::to_string(status);
-  for (const auto& [code, phrase] : kPhrases)
-    if (code == status) return text + " " + phrase;
-  return text;
 }
 
 }  // namespace brindle::update

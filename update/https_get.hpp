@@ -1,8 +1,10 @@
 #pragma once
-// One HTTPS GET through libcurl with the checks the updater relies on:
-// certificates and host names always verified, https only, redirects only to
-// https, a cap on the size of what is read, a floor on the speed, a
-// deadline, and a way to stop it when the program closes.
+// One HTTPS GET with the checks the updater relies on: certificates and host
+// names always verified, https only, redirects only to https, a cap on the
+// size of what is read, a floor on the speed, a deadline, and a way to stop
+// it when the program closes. Through libcurl on Linux (https_get.cpp) and
+// the system's WinHTTP on Windows (https_get_windows.cpp), alike in all of
+// that and in their messages.
 
 #include <chrono>
 #include <cstddef>
@@ -12,10 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "update/package_file.hpp"
+
 namespace brindle::update {
 
 struct HttpsOptions {
-  // Trusted certificates; empty means the system trust store.
+  // Trusted certificates; empty means the system trust store. Windows has
+  // only its trust store: a file named here makes the request fail.
   std::filesystem::path ca_file;
   size_t max_bytes = 0;
   // A transfer slower than min_bytes_per_second over a whole window of
@@ -28,9 +33,9 @@ struct HttpsOptions {
   // Told the bytes of the body received so far and its whole size (0 while
   // the server has not said), many times a second during the transfer.
   std::function<void(std::uint64_t received, std::uint64_t total)> progress;
-  // When set, the body goes to this file as it arrives and the response's
+  // When open, the body goes to this file as it arrives and the response's
   // body stays empty, so a large download costs no memory of its size.
-  int body_fd = -1;
+  PackageFile body_file;
 };
 
 struct HttpsResponse {

@@ -1,14 +1,9 @@
 #include "update/minisign.hpp"
 
 #include <sodium.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
 #include "core/text/hex.hpp"
@@ -155,37 +150,26 @@ std::optional<std::string> verify_signature(const PublicKey& key, const Signatur
 }
 
 std::optional<std::string> verify_file_signature(const PublicKey& key, const Signature& sig,
-                                                 int fd) {
+                                                 PackageFile file) {
   init_sodium();
   if (auto other = check_key_id(key, sig)) return other;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0)
-    return "Could not read the downloaded update: " + std::generic_category().message(errno);
-  const size_t size = static_cast<size_t>(st.st_size);
+  std::optional<std::string> result;
   if (!sig.prehashed) {
     // The older form signs the file itself, which the check needs whole:
     // mapped, so its pages are the file's, not the program's memory.
-    if (size == 0) return check_signed(key, sig, nullptr, 0);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED)
-      return "Could not read the downloaded update: " + std::generic_category().message(errno);
-    auto result = check_signed(key, sig, static_cast<const uint8_t*>(mapped), size);
-    ::munmap(mapped, size);
+    const auto unreadable = read_mapped(file, [&](std::span<const std::uint8_t> whole) {
+      result = check_signed(key, sig, whole.data(), whole.size());
+    });
+    if (unreadable) return "Could not read the downloaded update: " + *unreadable;
     return result;
   }
   crypto_generichash_state state;
   std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
   crypto_generichash_init(&state, nullptr, 0, hash.size());
-  std::vector<uint8_t> block(size_t{1} << 16);
-  for (off_t offset = 0;;) {
-    const ssize_t n = ::pread(fd, block.data(), block.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      return "Could not read the downloaded update: " + std::generic_category().message(errno);
-    if (n == 0) break;
-    crypto_generichash_update(&state, block.data(), static_cast<size_t>(n));
-    offset += n;
-  }
+  const auto unreadable = read_each_piece(file, [&state](std::span<const std::uint8_t> piece) {
+    crypto_generichash_update(&state, piece.data(), piece.size());
+  });
+  if (unreadable) return "Could not read the downloaded update: " + *unreadable;
   crypto_generichash_final(&state, hash.data(), hash.size());
   return check_signed(key, sig, hash.data(), hash.size());
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/errors/result.hpp"
+#include "update/package_file.hpp"
 
 namespace brindle::update {
 
@@ -47,9 +48,9 @@ Result<Signature> parse_signature_file(std::string_view text);
 std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
                                             std::span<const uint8_t> message);
 
-// The same for the whole file open at fd, read in pieces (the "ED" form),
-// so that checking a large package costs no memory of its size.
+// The same for the whole of an open file, read in pieces (the "ED" form) or
+// mapped, so that checking a large package costs no memory of its size.
 std::optional<std::string> verify_file_signature(const PublicKey& key, const Signature& sig,
-                                                 int fd);
+                                                 PackageFile file);
 
 }  // namespace brindle::update

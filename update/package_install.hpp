@@ -1,16 +1,27 @@
 #pragma once
-// Putting a verified update package in place. The package is a .tar.gz of the
+// Putting a verified update package in place, the platform's way; one file
+// per platform beside this one.
+//
+// Linux (package_install_posix.cpp): the package is a .tar.gz of the
 // program's installed files (what `cmake --install` puts under its prefix).
-// It is unpacked into a staging folder beside the installed one and swapped in
-// with a rename, so a failure at any step leaves the old program whole.
+// It is unpacked into a staging folder beside the installed one and swapped
+// in with a rename, so a failure at any step leaves the old program whole.
+//
+// Windows (package_install_windows.cpp): the package is an MSI. It waits in
+// a folder only this user can write, and the system's installer (msiexec)
+// is started on it once it is verified; the program then ends so that the
+// installer can replace it.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "update/package_file.hpp"
 
 namespace brindle::update {
 
@@ -18,9 +29,29 @@ namespace brindle::update {
 // the updater never swaps out a shared prefix such as /usr/local.
 inline constexpr std::string_view kInstallMarker = "brindle.install";
 
+// A program that an install starts (the installer on Windows), as it is to
+// be started.
+struct InstallerLaunch {
+  std::filesystem::path program;  // its full path
+  std::string command_line;       // UTF-8, the program's name first, quoted
+  // The verified package, open so that no one can change or delete it; the
+  // program inherits this handle and so keeps the file as it was verified
+  // for as long as it runs.
+  PackageFile package;
+};
+
+// Starts it; nullopt once it runs, else why not.
+using StartInstaller = std::function<std::optional<std::string>(const InstallerLaunch&)>;
+
 struct InstallLayout {
   std::filesystem::path root;     // the folder holding the installed files
   std::filesystem::path program;  // the program, relative to root
+  // Where installing means running the system's installer (Windows): the
+  // folder whose own folders hold packages until the installer has read
+  // them (empty: this user's local application data, Brindle\updates), and
+  // how the installer is started (empty: the system's way). Tests set both.
+  std::filesystem::path package_folder{};
+  StartInstaller start_installer{};
 };
 
 // What a package may unpack to, checked entry by entry while unpacking. Our
@@ -31,9 +62,15 @@ struct InstallLayout {
 inline constexpr std::uintmax_t kMaxUnpackedBytes = std::uintmax_t{256} << 20;
 inline constexpr std::size_t kMaxPackageEntries = 10000;
 
-// The layout of the running program, found from /proc/self/exe; root is
-// empty when the program is not at program_in_root inside some folder.
-InstallLayout running_install_layout(const std::filesystem::path& program_in_root = "bin/brindle");
+// The running program's full path.
+std::filesystem::path running_program();
+
+// The layout of the running program; root is empty when the program is not
+// at program_in_root inside some folder.
+InstallLayout running_install_layout(const std::filesystem::path& program_in_root);
+// The same with this platform's place for the program: bin/brindle on
+// Linux; on Windows the program's own name in its folder.
+InstallLayout running_install_layout();
 
 class StagedInstall;
 
@@ -42,11 +79,12 @@ struct Staging {
   std::string error;                       // why not
 };
 
-// Begins an install: checks that the program has a folder of its own, takes
-// the lock that keeps other installs out, clears what killed installs left,
-// and makes the staging folder with an owner-only file in it, without a
-// name, for the package. Whatever is staged goes with the StagedInstall
-// unless put in place, and with the process if it is killed.
+// Begins an install: takes the lock that keeps other installs out, clears
+// what earlier installs left, and makes a file, in a folder only this user
+// can write, for the package. Linux also checks that the program has a
+// folder of its own, and the file has no name, so it goes with the process
+// if the process is killed. Whatever is staged goes with the StagedInstall
+// unless it was put in place (or, on Windows, handed to the installer).
 Staging begin_install(const InstallLayout& layout);
 
 class StagedInstall {
@@ -56,24 +94,26 @@ class StagedInstall {
   StagedInstall& operator=(const StagedInstall&) = delete;
 
   // Where the package is to be written, from its start.
-  int package_fd() const { return package_fd_; }
+  PackageFile package_file() const;
 
-  // Unpacks the package file into the staging folder, checks that it holds
-  // the program and swaps it in. nullopt when the package's files replaced
-  // the installed ones, else why not (and then the installed files are as
-  // they were and nothing is left staged).
+  // Ends the writing: from now on the package is read through what this
+  // gives, and what is read through it is what install() installs. On
+  // Windows no one can write or delete the file from then on. Verify the
+  // package through it.
+  std::optional<std::string> seal(PackageFile& sealed);
+
+  // Installs the sealed package. nullopt when it was done (Linux: the
+  // package's files replaced the installed ones; Windows: the installer
+  // runs), else why not; then the installed files are as they were and
+  // nothing is left staged.
   std::optional<std::string> install();
+
+  struct State;  // the platform's
 
  private:
   friend Staging begin_install(const InstallLayout& layout);
-  StagedInstall() = default;
-
-  InstallLayout layout_;
-  std::filesystem::path root_;     // canonical
-  unsigned root_mode_ = 0;         // the installed folder's permissions
-  int parent_fd_ = -1;             // locked while the install lasts
-  std::filesystem::path staging_;  // removed unless swapped in
-  int package_fd_ = -1;
+  explicit StagedInstall(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace brindle::update

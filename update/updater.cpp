@@ -1,14 +1,6 @@
 #include "update/updater.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
-#include <fstream>
-#include <iterator>
-#include <span>
-#include <system_error>
-#include <vector>
 
 #include "core/commands/error_codes.hpp"
 #include "core/url/url.hpp"
@@ -89,28 +81,11 @@ std::string_view this_platform() {
   return "linux-x86_64";
 #elif defined(__linux__) && defined(__aarch64__)
   return "linux-aarch64";
+#elif defined(_WIN32) && defined(__x86_64__)
+  return "windows-x86_64";
 #else
   return "unsupported";
 #endif
-}
-
-std::string restart_by_exec(const std::filesystem::path& program) {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (size_t start = 0; start < cmdline.size();) {
-    size_t end = cmdline.find('\0', start);
-    if (end == std::string::npos) end = cmdline.size();
-    args.emplace_back(cmdline, start, end - start);
-    start = end + 1;
-  }
-  if (args.empty()) args.push_back(program.string());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
-  return "The update was installed, but the program could not be restarted: " +
-         std::generic_category().message(errno);
 }
 
 BuildUpdater build_updater(const UpdaterSettings& settings) {
@@ -151,7 +126,7 @@ UpdateClient::Check UpdateClient::check(Deadline deadline) const {
 }
 
 std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline deadline,
-                                                  int package_fd,
+                                                  StagedInstall& staged,
                                                   const ProgressReport& progress) const {
   if (!is_https(offer.url)) return "The update package's address is not an https address";
   // The signature is read first, so a broken one costs no download.
@@ -160,7 +135,7 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline d
   const Result<Signature> sig = parse_signature_file(*sig_file);
   if (!sig) return "The update manifest's signature is not a minisign signature";
   HttpsOptions options = transfer(deadline, kMaxPackageBytes, ca_file_, limits_, stopping_);
-  options.body_fd = package_fd;
+  options.body_file = staged.package_file();
   ProgressThrottle throttle;
   if (progress) {
     options.progress = [&throttle, &progress](std::uint64_t received, std::uint64_t total) {
@@ -173,7 +148,11 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline d
   if (!response) return error;
   if (response->status < 200 || response->status > 299)
     return "Download request failed with status: " + status_text(response->status);
-  if (auto mismatch = verify_file_signature(key_, *sig, package_fd)) return mismatch;
+  // What is verified is what will be installed: the package is read back
+  // through the sealed file only.
+  PackageFile sealed;
+  if (auto failed = staged.seal(sealed)) return failed;
+  if (auto mismatch = verify_file_signature(key_, *sig, sealed)) return mismatch;
   return check_release_comment(sig->trusted_comment, offer.version, platform_);
 }
 
@@ -221,7 +200,7 @@ Answer SignedUpdater::install() {
   std::lock_guard lock(install_mutex_);
   Staging staging = begin_install(layout_);
   if (!staging.install) return Answer::failure(staging.error);
-  if (auto failed = built.client->download(*check.offer, deadline, staging.install->package_fd(),
+  if (auto failed = built.client->download(*check.offer, deadline, *staging.install,
                                            settings_.progress))
     return Answer::failure(*failed);
   if (settings_.progress) settings_.progress({InstallProgress::Phase::installing, 100});

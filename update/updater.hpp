@@ -1,7 +1,8 @@
 #pragma once
 // The updater behind check_update and install_update: reads the manifest over
 // HTTPS, offers only a higher version, downloads the package for this
-// platform, checks its minisign signature, swaps it in and restarts.
+// platform, checks its minisign signature, puts it in place (see
+// package_install.hpp) and restarts.
 
 #include <chrono>
 #include <filesystem>
@@ -54,11 +55,14 @@ std::string release_comment(std::string_view version, std::string_view platform)
 UpdaterSettings shipped_settings();
 
 // Starts the installed program in place of this one, at once or once the
-// program has closed. What it returns becomes install_update's answer, which
-// the page no longer receives when the program restarts.
+// program has closed; on Windows, where the installer still has to replace
+// the program, it has the program end. What it returns becomes
+// install_update's answer, which the page no longer receives when the
+// program restarts.
 using RestartHook = std::function<std::string(const std::filesystem::path& program)>;
 
-// Executes program with this process's arguments (read from /proc).
+// Executes program with this process's arguments (read from /proc). Linux
+// only: on Windows the installer replaces the program once it has ended.
 std::string restart_by_exec(const std::filesystem::path& program);
 
 struct BuildUpdater;
@@ -73,11 +77,13 @@ class UpdateClient {
   using Deadline = std::chrono::steady_clock::time_point;
   Check check(Deadline deadline) const;
 
-  // Downloads the package into package_fd (an empty file) and verifies it
-  // there: its signature, and its signed comment naming the offered version
-  // and this platform. nullopt when it holds, else why not.
-  // progress, when set, is told the share downloaded (see ProgressThrottle).
-  std::optional<std::string> download(const Offer& offer, Deadline deadline, int package_fd,
+  // Downloads the package into the staged install's file, seals it and
+  // verifies what is sealed: its signature, and its signed comment naming
+  // the offered version and this platform. nullopt when it holds, else why
+  // not. progress, when set, is told the share downloaded (see
+  // ProgressThrottle).
+  std::optional<std::string> download(const Offer& offer, Deadline deadline,
+                                      StagedInstall& staged,
                                       const ProgressReport& progress = {}) const;
 
  private:

@@ -1,8 +1,10 @@
 """A small HTTPS file server for the updater tests, on 127.0.0.1 only.
 
-Serves the files of --root. Two prefixes answer with redirects, for the
-transport tests: /to-http/<path> sends the client to http://127.0.0.1:<port>/<path>
-and /to-https/<path> to the same path over https. <path>?rate=<n> sends the
+Serves the files of --root. Some prefixes answer with redirects, for the
+transport tests: /to-http/<path> sends the client to http://<host>/<path>
+and /to-https/<path> to the same path over https, where <host> is the one
+the client asked for; /relative/<path> sends it to /<path>, and /loop/<n>
+to /loop/<n+1>, without end. <path>?rate=<n> sends the
 file n bytes a second, for the time-limit tests; <path>?cut=<n> promises the
 whole file and closes after n bytes; <path>?endless sends zeros until the
 client hangs up. Prints the port, then serves until killed.
@@ -26,16 +28,24 @@ def main():
         def __init__(self, *a, **kw):
             super().__init__(*a, directory=args.root, **kw)
 
+        def redirect(self, location):
+            self.send_response(302)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
         def do_GET(self):
+            host = self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1]
             for prefix, scheme in (("/to-http/", "http"), ("/to-https/", "https")):
                 if self.path.startswith(prefix):
-                    port = self.server.server_address[1]
-                    rest = self.path[len(prefix):]
-                    self.send_response(302)
-                    self.send_header("Location", f"{scheme}://127.0.0.1:{port}/{rest}")
-                    self.send_header("Content-Length", "0")
-                    self.end_headers()
+                    self.redirect(f"{scheme}://{host}/{self.path[len(prefix):]}")
                     return
+            if self.path.startswith("/relative/"):
+                self.redirect("/" + self.path[len("/relative/"):])
+                return
+            if self.path.startswith("/loop/"):
+                self.redirect("/loop/%d" % (int(self.path[len("/loop/"):]) + 1))
+                return
             path, _, query = self.path.partition("?")
             if query == "endless":
                 self.send_endlessly()

@@ -1,11 +1,13 @@
-// Signatures made by the real minisign tool, checked by our verifier.
+// Signatures made by the real minisign tool (at build time, see
+// make_fixtures.py), checked by our verifier.
 #include "update/minisign.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "test_support.hpp"
+#include <sstream>
+#include <vector>
+
+#include "fixtures.hpp"
 
 namespace brindle::update {
 namespace {
@@ -39,50 +41,44 @@ std::string flip_in_base64(const std::string& line, size_t offset) {
 
 class Minisign : public ::testing::Test {
  protected:
-  void SetUp() override {
-    key = make_minisign_key(dir.path(), "first");
-    other = make_minisign_key(dir.path(), "second");
-    write_file(file, message);
-  }
-
-  PublicKey load(const MinisignKey& k) {
-    auto parsed = parse_public_key_file(read_file(k.public_file));
+  static PublicKey load(const std::string& name) {
+    auto parsed = parse_public_key_file(fixture(name + ".pub"));
     EXPECT_TRUE(parsed) << parsed.error();
     return parsed ? *parsed : PublicKey{};
   }
 
-  std::optional<std::string> check(const std::string& sig_text, const MinisignKey& k,
+  // The signature of the message, by first unless named.
+  static std::string signature(bool legacy, const std::string& of = "message") {
+    return fixture(of + (legacy ? ".legacy.minisig" : ".minisig"));
+  }
+
+  std::optional<std::string> check(const std::string& sig_text, const std::string& key,
                                    const std::string& data) {
     auto sig = parse_signature_file(sig_text);
     if (!sig) return "unreadable: " + sig.error();
-    const auto in_memory = verify_signature(load(k), *sig, bytes_of(data));
-    EXPECT_EQ(check_file(*sig, k, data), in_memory) << "the same answer from a file";
+    const auto in_memory = verify_signature(load(key), *sig, bytes_of(data));
+    EXPECT_EQ(check_file(*sig, key, data), in_memory) << "the same answer from a file";
     return in_memory;
   }
 
   // As the updater checks a download: from the file it was written to.
-  std::optional<std::string> check_file(const Signature& sig, const MinisignKey& k,
+  std::optional<std::string> check_file(const Signature& sig, const std::string& key,
                                         const std::string& data) {
     const fs::path path = dir.path() / "downloaded";
     write_file(path, data);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    auto answer = verify_file_signature(load(k), sig, fd);
-    ::close(fd);
-    return answer;
+    OpenedFile opened(path);
+    return verify_file_signature(load(key), sig, opened.file());
   }
 
   TempDir dir;
-  MinisignKey key, other;
-  fs::path file = dir.path() / "package.tar.gz";
-  std::string message = std::string("package bytes\0with a zero", 25);
+  const std::string message = fixture("message");
 };
 
 TEST_F(Minisign, KeyIdIsTheOneTheToolNames) {
   // The comment line reads "untrusted comment: minisign public key <ID>".
-  std::string comment = lines(read_file(key.public_file))[0];
-  EXPECT_EQ(comment, "untrusted comment: minisign public key " + key_id_text(load(key).key_id));
-  // The tool writes no leading zeros: the id this fixture's random key gets
+  std::string comment = lines(fixture("first.pub"))[0];
+  EXPECT_EQ(comment, "untrusted comment: minisign public key " + key_id_text(load("first").key_id));
+  // The tool writes no leading zeros: the id the fixture's random key gets
   // has one only now and then, so the case is also pinned here (as the tool
   // named such a key).
   EXPECT_EQ(key_id_text(KeyId{0x5A, 0x42, 0xEC, 0xB4, 0xEC, 0x74, 0xA8, 0x0C}), "CA874ECB4EC425A");
@@ -90,89 +86,90 @@ TEST_F(Minisign, KeyIdIsTheOneTheToolNames) {
 }
 
 TEST_F(Minisign, AcceptsBothFormsOfTheTool) {
+  ASSERT_EQ(message, std::string("package bytes\0with a zero", 25));
   for (bool legacy : {false, true}) {
-    std::string sig_text = minisign_sign(key, file, legacy);
+    std::string sig_text = signature(legacy);
     auto sig = parse_signature_file(sig_text);
     ASSERT_TRUE(sig) << sig.error();
     EXPECT_EQ(sig->prehashed, !legacy);
     EXPECT_EQ(sig->trusted_comment, "timestamp:1700000000\tfile:package");
-    EXPECT_EQ(verify_signature(load(key), *sig, bytes_of(message)), std::nullopt);
+    EXPECT_EQ(verify_signature(load("first"), *sig, bytes_of(message)), std::nullopt);
     // CRLF line endings, as an editor on another system might leave them.
     std::string crlf;
     for (const auto& line : lines(sig_text)) crlf += line + "\r\n";
-    EXPECT_EQ(check(crlf, key, message), std::nullopt) << "legacy=" << legacy;
+    EXPECT_EQ(check(crlf, "first", message), std::nullopt) << "legacy=" << legacy;
   }
 }
 
 TEST_F(Minisign, RejectsEveryTampering) {
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy" : "prehashed");
-    auto l = lines(minisign_sign(key, file, legacy));
+    auto l = lines(signature(legacy));
     auto with = [&](size_t index, std::string replacement) {
       auto copy = l;
       copy[index] = std::move(replacement);
       return join(copy);
     };
-    std::string other_id = base64_decode(lines(read_file(other.public_file))[1])->substr(2, 8);
+    std::string other_id = base64_decode(lines(fixture("second.pub"))[1])->substr(2, 8);
     std::string raw_sig = *base64_decode(l[1]);
 
-    EXPECT_NE(check(join(l), key, message + "x"), std::nullopt) << "tampered package";
-    EXPECT_NE(check(with(1, flip_in_base64(l[1], 20)), key, message), std::nullopt)
+    EXPECT_NE(check(join(l), "first", message + "x"), std::nullopt) << "tampered package";
+    EXPECT_NE(check(with(1, flip_in_base64(l[1], 20)), "first", message), std::nullopt)
         << "tampered signature";
-    EXPECT_NE(check(with(2, l[2] + "!"), key, message), std::nullopt) << "tampered comment";
-    EXPECT_NE(check(with(3, flip_in_base64(l[3], 5)), key, message), std::nullopt)
+    EXPECT_NE(check(with(2, l[2] + "!"), "first", message), std::nullopt) << "tampered comment";
+    EXPECT_NE(check(with(3, flip_in_base64(l[3], 5)), "first", message), std::nullopt)
         << "tampered global signature";
-    EXPECT_NE(check(with(1, base64_encode(raw_sig.replace(2, 8, other_id))), key, message),
+    EXPECT_NE(check(with(1, base64_encode(raw_sig.replace(2, 8, other_id))), "first", message),
               std::nullopt)
         << "key id of another key";
-    EXPECT_NE(check(join(l), other, message), std::nullopt) << "checked with another key";
+    EXPECT_NE(check(join(l), "second", message), std::nullopt) << "checked with another key";
   }
-  auto other_signed = check(minisign_sign(other, file), key, message);
+  auto other_signed = check(fixture("message.second.minisig"), "first", message);
   ASSERT_NE(other_signed, std::nullopt);
   EXPECT_NE(other_signed->find("another key"), std::string::npos) << *other_signed;
 }
 
 // A file read in many pieces, the last one short, in both forms.
 TEST_F(Minisign, ChecksALargeFileFromDisk) {
-  std::string large;
-  for (int i = 0; large.size() < (size_t{3} << 16) + 123; ++i) large += std::to_string(i) + ',';
-  write_file(file, large);
+  const std::string large = fixture("large");
+  ASSERT_GT(large.size(), size_t{3} << 16);
   for (bool legacy : {false, true}) {
-    auto sig = parse_signature_file(minisign_sign(key, file, legacy));
+    auto sig = parse_signature_file(signature(legacy, "large"));
     ASSERT_TRUE(sig) << sig.error();
-    EXPECT_EQ(check_file(*sig, key, large), std::nullopt) << "legacy=" << legacy;
+    EXPECT_EQ(check_file(*sig, "first", large), std::nullopt) << "legacy=" << legacy;
     std::string changed = large;
     changed[(size_t{2} << 16) + 5] ^= 1;
-    EXPECT_EQ(check_file(*sig, key, changed), "The update package does not match its signature")
+    EXPECT_EQ(check_file(*sig, "first", changed), "The update package does not match its signature")
         << "legacy=" << legacy;
   }
 }
 
 TEST_F(Minisign, ExplainsWhatFailed) {
-  auto l = lines(minisign_sign(key, file));
+  auto l = lines(signature(false));
   l[2] += " (edited)";
-  EXPECT_EQ(check(join(l), key, message),
+  EXPECT_EQ(check(join(l), "first", message),
             "The trusted comment of the update signature does not match");
-  EXPECT_EQ(check(minisign_sign(key, file), key, "another package"),
+  EXPECT_EQ(check(signature(false), "first", "another package"),
             "The update package does not match its signature");
 }
 
-TEST_F(Minisign, TrailingLinesAsTheToolTakesThem) {
-  // Each shape beside what `minisign -V` says of it. Blank lines after the
-  // four lines are harmless and accepted like the tool does; text there is
-  // not part of the format, and we refuse it although the tool reads no
-  // further than the fourth line.
-  auto l = lines(minisign_sign(key, file));
+// Shapes of a signature file beside what `minisign -V` says of each. Blank
+// lines after the four lines are harmless and accepted like the tool does;
+// text there is not part of the format, and we refuse it although the tool
+// reads no further than the fourth line.
+struct Shape {
+  const char* shape;
+  std::string text;
+  bool accepted;
+  bool tool_accepts;
+};
+
+std::vector<Shape> shapes() {
+  auto l = lines(fixture("message.minisig"));
   const std::string four = join(l);
   std::string crlf;
   for (const auto& line : l) crlf += line + "\r\n";
-  struct Case {
-    const char* shape;
-    std::string text;
-    bool accepted;
-    bool tool_accepts;
-  };
-  const Case cases[] = {
+  return {
       {"ends with a newline", four, true, true},
       {"no final newline", four.substr(0, four.size() - 1), true, true},
       {"a blank line after", four + "\n", true, true},
@@ -185,17 +182,31 @@ TEST_F(Minisign, TrailingLinesAsTheToolTakesThem) {
       {"a blank line inside", join({l[0], "", l[1], l[2], l[3]}), false, false},
       {"three lines", join({l[0], l[1], l[2]}), false, false},
   };
-  for (const Case& c : cases) {
+}
+
+TEST_F(Minisign, TrailingLines) {
+  for (const Shape& c : shapes()) {
     auto sig = parse_signature_file(c.text);
     const bool accepted =
-        sig && verify_signature(load(key), *sig, bytes_of(message)) == std::nullopt;
+        sig && verify_signature(load("first"), *sig, bytes_of(message)) == std::nullopt;
     EXPECT_EQ(accepted, c.accepted) << c.shape << ": " << sig.error();
-    EXPECT_EQ(minisign_accepts(key, file, c.text), c.tool_accepts) << c.shape;
+  }
+}
+
+TEST_F(Minisign, TrailingLinesAsTheToolTakesThem) {
+  const fs::path file = dir.path() / "message";
+  write_file(file, message);
+  for (const Shape& c : shapes()) {
+    const auto tool = minisign_tool_accepts(fixtures() / "first.pub", file, c.text);
+    if (!tool)
+      GTEST_SKIP() << "The minisign tool does not run here (Windows under Wine); the Linux "
+                      "build holds these shapes against its verdicts";
+    EXPECT_EQ(*tool, c.tool_accepts) << c.shape;
   }
 }
 
 TEST_F(Minisign, RefusesMalformedFiles) {
-  auto l = lines(minisign_sign(key, file));
+  auto l = lines(signature(false));
   std::string raw_sig = *base64_decode(l[1]);
   const std::vector<std::string> bad_signatures = {
       "",
@@ -212,7 +223,7 @@ TEST_F(Minisign, RefusesMalformedFiles) {
     EXPECT_FALSE(sig) << text;
     EXPECT_FALSE(sig.error().empty());
   }
-  auto k = lines(read_file(key.public_file));
+  auto k = lines(fixture("first.pub"));
   std::string raw_key = *base64_decode(k[1]);
   for (const auto& text : std::vector<std::string>{
            "", k[1] + "\n", join({"comment", k[1]}), join({k[0], k[1].substr(1)}),

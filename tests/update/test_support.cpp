@@ -49,22 +49,6 @@ int run(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string base64_encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) n |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
-
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -96,11 +80,19 @@ std::string minisign_sign(const MinisignKey& key, const fs::path& file, bool leg
   return read_file(sig);
 }
 
-bool minisign_accepts(const MinisignKey& key, const fs::path& file, const std::string& sig_text) {
+std::optional<bool> minisign_tool_accepts(const fs::path& public_file, const fs::path& file,
+                                          const std::string& sig_text) {
   fs::path sig = file.string() + ".checked.minisig";
   write_file(sig, sig_text);
-  return run({BRINDLE_MINISIGN, "-V", "-q", "-p", key.public_file, "-m", file, "-x", sig}) == 0;
+  return run({BRINDLE_MINISIGN, "-V", "-q", "-p", public_file, "-m", file, "-x", sig}) == 0;
 }
+
+OpenedFile::OpenedFile(const fs::path& path)
+    : file_{::open(path.c_str(), O_RDONLY | O_CLOEXEC)} {
+  if (!file_.is_open()) throw std::runtime_error("cannot open " + path.string());
+}
+
+OpenedFile::~OpenedFile() { ::close(static_cast<int>(file_.native)); }
 
 TestCertificates make_test_certificates(const fs::path& dir, const std::string& ca_name) {
   TestCertificates certs{dir / (ca_name + ".pem"), dir / "server.pem", dir / "server.key"};
@@ -161,19 +153,20 @@ int closed_port() {
 namespace brindle::update::test {
 
 SilentServer::SilentServer() {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  socket_ = fd;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
   // The kernel completes the connections; nobody ever reads or answers.
-  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 16) != 0 ||
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
     throw std::runtime_error("the silent server did not start");
   port_ = ntohs(addr.sin_port);
 }
 
-SilentServer::~SilentServer() { close(fd_); }
+SilentServer::~SilentServer() { close(static_cast<int>(socket_)); }
 
 std::string SilentServer::url(std::string_view path) const {
   return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);

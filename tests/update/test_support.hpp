@@ -1,30 +1,21 @@
 #pragma once
-// What the updater tests share: the real minisign and openssl tools, and a
-// local HTTPS server with a certificate made at test time. Temporary folders
-// and files come from tests/support.
+// What the Linux updater tests share besides fixtures.hpp: the real
+// minisign and openssl tools, and a local HTTPS server with a certificate
+// made at test time.
 
 #include <sys/types.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tests/support/temp_dir.hpp"
+#include "fixtures.hpp"
 
 namespace brindle::update::test {
 
-namespace fs = std::filesystem;
-
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
-
 // Runs a program without a shell; its exit status. Output goes to /dev/null.
 int run(const std::vector<std::string>& argv);
-
-std::string base64_encode(std::string_view bytes);
 
 // Every entry below root with its kind, permissions and content, to compare
 // a folder before and after.
@@ -40,9 +31,6 @@ MinisignKey make_minisign_key(const fs::path& dir, const std::string& name);
 // The text of the .minisig file that the minisign tool writes for file.
 std::string minisign_sign(const MinisignKey& key, const fs::path& file, bool legacy = false,
                           const std::string& trusted_comment = "timestamp:1700000000\tfile:package");
-
-// Whether `minisign -V` accepts sig_text as the signature of file.
-bool minisign_accepts(const MinisignKey& key, const fs::path& file, const std::string& sig_text);
 
 struct TestCertificates {
   fs::path ca;  // trust this to accept the server
@@ -63,23 +51,6 @@ class HttpsServer {
 
  private:
   pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-// A port on 127.0.0.1 that nothing listens on.
-int closed_port();
-
-// A server on 127.0.0.1 that takes connections and never says a word.
-class SilentServer {
- public:
-  SilentServer();
-  ~SilentServer();
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  std::string url(std::string_view path) const;
-
- private:
-  int fd_ = -1;
   int port_ = 0;
 };
 

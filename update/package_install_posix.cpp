@@ -189,16 +189,30 @@ std::optional<std::string> swap_in(const fs::path& staging, const fs::path& root
 
 }  // namespace
 
-InstallLayout running_install_layout(const fs::path& program_in_root) {
+fs::path running_program() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  fs::path root = exe;
-  for (auto it = program_in_root.begin(); it != program_in_root.end(); ++it)
-    root = root.parent_path();
-  if (root.empty() || root / program_in_root != exe) return {{}, program_in_root};
-  return {root, program_in_root};
+  return ec ? fs::path() : exe;
 }
+
+InstallLayout running_install_layout() { return running_install_layout("bin/brindle"); }
+
+struct StagedInstall::State {
+  InstallLayout layout;
+  fs::path root;                  // canonical
+  unsigned root_mode = 0;         // the installed folder's permissions
+  int parent_fd = -1;             // locked while the install lasts
+  fs::path staging;               // removed unless swapped in
+  int package_fd = -1;
+
+  ~State() {
+    if (package_fd >= 0) ::close(package_fd);
+    if (!staging.empty()) remove_quietly(staging);
+    if (parent_fd >= 0) ::close(parent_fd);
+  }
+};
+
+StagedInstall::StagedInstall(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Staging begin_install(const InstallLayout& layout) {
   std::error_code ec;
@@ -208,59 +222,64 @@ Staging begin_install(const InstallLayout& layout) {
   if (ec || !root.is_absolute() || !fs::is_regular_file(root / kInstallMarker, ec))
     return {nullptr, "This copy of Brindle is not in a folder of its own and cannot update itself"};
 
-  std::unique_ptr<StagedInstall> staged(new StagedInstall);
-  staged->layout_ = layout;
-  staged->root_ = root;
+  auto staged = std::make_unique<StagedInstall::State>();
+  staged->layout = layout;
+  staged->root = root;
   struct stat root_stat {};
   if (::stat(root.c_str(), &root_stat) != 0)
     return {nullptr, "Could not read the program's folder: " + errno_text(errno)};
-  staged->root_mode_ = root_stat.st_mode & 07777;
+  staged->root_mode = root_stat.st_mode & 07777;
 
   // One install at a time in this folder, also across copies of the program,
   // so that clearing leftovers never takes a folder another install is using.
-  staged->parent_fd_ = ::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (staged->parent_fd_ < 0)
+  staged->parent_fd = ::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (staged->parent_fd < 0)
     return {nullptr, "Could not open the folder that holds the program: " + errno_text(errno)};
-  if (::flock(staged->parent_fd_, LOCK_EX | LOCK_NB) != 0)
+  if (::flock(staged->parent_fd, LOCK_EX | LOCK_NB) != 0)
     return {nullptr, "Another copy of Brindle is installing an update"};
   remove_stale_staging(root);
 
   std::string pattern = (root.parent_path() / (staging_prefix(root) + "XXXXXX"));
   if (!::mkdtemp(pattern.data()))
     return {nullptr, "Could not make a folder beside the program's folder: " + errno_text(errno)};
-  staged->staging_ = pattern;
+  staged->staging = pattern;
 
   // Without a name it can never be swapped in with the program's files, and
   // it is gone as soon as it is closed, however the install ends.
-  staged->package_fd_ = ::open(staged->staging_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (staged->package_fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-    std::string name = (staged->staging_ / ".package-XXXXXX").string();
-    staged->package_fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (staged->package_fd_ >= 0) ::unlink(name.c_str());
+  staged->package_fd = ::open(staged->staging.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (staged->package_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+    std::string name = (staged->staging / ".package-XXXXXX").string();
+    staged->package_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (staged->package_fd >= 0) ::unlink(name.c_str());
   }
-  if (staged->package_fd_ < 0)
+  if (staged->package_fd < 0)
     return {nullptr, "Could not make a file for the download: " + errno_text(errno)};
-  return {std::move(staged), {}};
+  return {std::unique_ptr<StagedInstall>(new StagedInstall(std::move(staged))), {}};
 }
 
-StagedInstall::~StagedInstall() {
-  if (package_fd_ >= 0) ::close(package_fd_);
-  if (!staging_.empty()) remove_quietly(staging_);
-  if (parent_fd_ >= 0) ::close(parent_fd_);
+StagedInstall::~StagedInstall() = default;
+
+PackageFile StagedInstall::package_file() const { return {state_->package_fd}; }
+
+// Only this process holds the file, which has no name: it is sealed already.
+std::optional<std::string> StagedInstall::seal(PackageFile& sealed) {
+  sealed = package_file();
+  return std::nullopt;
 }
 
 std::optional<std::string> StagedInstall::install() {
-  if (auto error = unpack(package_fd_, staging_)) return error;
+  State& s = *state_;
+  if (auto error = unpack(s.package_fd, s.staging)) return error;
   std::error_code ec;
-  if (!is_runnable_file(staging_ / layout_.program) ||
-      !fs::is_regular_file(staging_ / kInstallMarker, ec))
+  if (!is_runnable_file(s.staging / s.layout.program) ||
+      !fs::is_regular_file(s.staging / kInstallMarker, ec))
     return "The update package does not hold the program";
-  if (::chmod(staging_.c_str(), root_mode_) != 0)
+  if (::chmod(s.staging.c_str(), s.root_mode) != 0)
     return "Could not prepare the update's folder: " + errno_text(errno);
 
   fs::path old_files;
-  if (auto error = swap_in(staging_, root_, old_files)) return error;
-  staging_.clear();  // it is the installed folder now
+  if (auto error = swap_in(s.staging, s.root, old_files)) return error;
+  s.staging.clear();  // it is the installed folder now
   remove_quietly(old_files);
   return std::nullopt;
 }
