@@ -28,7 +28,7 @@ if [ "$mode" = test ]; then
   "$build/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
   wineserver=/usr/lib/wine/wineserver64
   [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-  "$wineserver" -p 60
+  "$wineserver" -p60 || true
   status=0
   (cd "$build" && ctest --output-on-failure -j"$(nproc)") || status=$?
   "$wineserver" -k || true
