@@ -4,16 +4,21 @@
 #
 # Usage: bash tools/windows/build.sh BUILD_DIR [test]
 #   BUILD_DIR/deps    the libraries (tools/windows/deps.sh), kept between runs;
-#                     BRINDLE_WINDOWS_DEPS names another prefix to use instead
+#                     BRINDLE_WINDOWS_DEPS names another prefix to use instead,
+#                     which may be shared and so is only checked, never rebuilt
 # Expects the packages tools/dev.sh installs. CI=true adds -Werror.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:?usage: build.sh BUILD_DIR [test]}
 mode=${2:-build}
-deps=${BRINDLE_WINDOWS_DEPS:-$build/deps}
-
-bash "$here/tools/windows/deps.sh" "$deps"
+if [ -n "${BRINDLE_WINDOWS_DEPS:-}" ]; then
+  deps=$BRINDLE_WINDOWS_DEPS
+  bash "$here/tools/windows/deps.sh" --check "$deps"
+else
+  deps=$build/deps
+  bash "$here/tools/windows/deps.sh" "$deps"
+fi
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

@@ -8,20 +8,30 @@
 # nlohmann-json is headers only: both are used as they are.
 #
 # Usage: deps.sh PREFIX
+#        deps.sh --check PREFIX   only tells whether PREFIX is up to date
 # Writes PREFIX/{include,lib,licences} and PREFIX/stamp; does nothing when the stamp
 # matches this script. Needs the compilers and tools that tools/dev.sh
 # installs (g++-mingw-w64-x86-64-posix, icu-devtools, autoconf, automake,
 # libtool).
 set -euo pipefail
 
-prefix=${1:?usage: deps.sh PREFIX}
-mkdir -p "$prefix"
-prefix=$(cd "$prefix" && pwd)
+check=no
+if [ "${1:-}" = --check ]; then
+  check=yes
+  shift
+fi
+prefix=${1:?usage: deps.sh [--check] PREFIX}
 self="${BASH_SOURCE[0]}"
 recipe=$(sha256sum "$self" | cut -d' ' -f1)
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$recipe" ]; then
   exit 0
 fi
+if [ "$check" = yes ]; then
+  echo "deps.sh: $prefix was not made by this version of tools/windows/deps.sh" >&2
+  exit 1
+fi
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
 
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
