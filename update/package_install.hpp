@@ -48,7 +48,7 @@ struct InstallLayout {
   std::filesystem::path program;  // the program, relative to root
   // Where installing means running the system's installer (Windows): the
   // folder whose own folders hold packages until the installer has read
-  // them (empty: this user's local application data, Brindle\updates), and
+  // them (empty: this user's local application data, <identifier>\updates), and
   // how the installer is started (empty: the system's way). Tests set both.
   std::filesystem::path package_folder{};
   StartInstaller start_installer{};

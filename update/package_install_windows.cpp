@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/store/app_identity.hpp"
 #include "update/installer_windows.hpp"
 #include "update/package_install.hpp"
 #include "host/windows/utf16.hpp"
@@ -195,7 +196,9 @@ fs::path default_package_folder() {
     CoTaskMemFree(local);
     return {};
   }
-  fs::path folder = fs::path(local) / L"Brindle" / L"updates";
+  // In the program's own folder, beside the engine's data.
+  const std::u8string identifier(kAppIdentifier.begin(), kAppIdentifier.end());
+  fs::path folder = fs::path(local) / fs::path(identifier) / L"updates";
   CoTaskMemFree(local);
   return folder;
 }

@@ -388,7 +388,7 @@ TEST(WindowsInstaller, KnowsTheRunningProgram) {
   const InstallLayout here = running_install_layout();
   EXPECT_EQ(here.root / here.program, exe);
   EXPECT_EQ(windows::default_package_folder().filename(), "updates");
-  EXPECT_EQ(windows::default_package_folder().parent_path().filename(), "Brindle");
+  EXPECT_EQ(windows::default_package_folder().parent_path().filename(), "app.sandpiper.Brindle");
 }
 
 }  // namespace
