@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/store/settings_file.hpp"
+#include "tests/core/racing_states.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle {
@@ -68,14 +69,7 @@ TEST(SettingsFile, RootKeepsTheOwnerOfAnotherUsersFile) {
 TEST(SettingsFile, TwoCopiesSavingAtOnceNeverTearTheFile) {
   TempDir tmp;
   const auto path = tmp.path() / "brindle.json";
-  Data states[2];
-  for (int copy = 0; copy < 2; ++copy) {
-    for (int i = 0; i < 150 + 50 * copy; ++i) {
-      const std::string host = "c" + std::to_string(copy) + "s" + std::to_string(i) + ".example";
-      states[copy].sites.push_back({"Site " + std::to_string(i), "https://" + host + "/", host});
-    }
-    states[copy].pin_hash = "$argon2id$copy" + std::to_string(copy);
-  }
+  const std::array<Data, 2> states = testing::racing_states();
   ASSERT_TRUE(save_settings(path, states[0]));
 
   // Each copy reports on the pipe when it has saved once, then saves until

@@ -15,6 +15,7 @@
 
 #include "core/store/path_text.hpp"
 #include "core/store/settings_file.hpp"
+#include "tests/core/racing_states.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/windows_security.hpp"
 
@@ -150,14 +151,7 @@ TEST(SettingsFileWindows, AFileTheUserCannotReadFailsClosed) {
 TEST(SettingsFileWindows, SavesAndLoadsAtOnceNeverTearTheFile) {
   TempDir tmp;
   const auto path = tmp.path() / "brindle.json";
-  Data states[2];
-  for (int copy = 0; copy < 2; ++copy) {
-    for (int i = 0; i < 150 + 50 * copy; ++i) {
-      const std::string host = "c" + std::to_string(copy) + "s" + std::to_string(i) + ".example";
-      states[copy].sites.push_back({"Site " + std::to_string(i), "https://" + host + "/", host});
-    }
-    states[copy].pin_hash = "$argon2id$copy" + std::to_string(copy);
-  }
+  const std::array<Data, 2> states = testing::racing_states();
   ASSERT_TRUE(save_settings(path, states[0]));
   constexpr int kSaves = 100;
   std::atomic<int> saving{2};
