@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "core/policy/policy_file.hpp"
+#include "core/store/path_text.hpp"
 #include "host/config.hpp"
 
 namespace brindle::host {
@@ -14,7 +16,8 @@ std::string help_text() {
   return std::string(config::kDescription) + "\n\n" + kUsage +
          "\n\n"
          "  --kiosk    fill the screen; closing the window asks for the parent's PIN\n"
-         "  --check-policy [FILE]  check a system policy file (/etc/brindle/policy.json)\n"
+         "  --check-policy [FILE]  check a system policy file (" +
+         path_text(policy::system_policy_file()) + ")\n"
          "  --hash-pin             read a PIN on standard input; print its hash for the policy\n"
          "  --help     show this help and end\n"
          "  --version  show the version and end\n";
