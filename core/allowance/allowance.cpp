@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "core/time/awake_clock.hpp"
 #include "core/time/local_time.hpp"
 
 namespace brindle::allowance {
@@ -12,7 +13,7 @@ namespace {
 
 class SystemClock : public Clock {
  public:
-  MonoInstant monotonic() const override { return std::chrono::steady_clock::now(); }
+  MonoInstant monotonic() const override { return awake_now(); }
   Day today() const override {
     const std::optional<std::tm> found = local_time(std::time(nullptr));
     if (!found) {

@@ -44,8 +44,8 @@ class Clock {
   virtual Day today() const = 0;
 };
 
-// The steady clock (it stands still while the computer sleeps) and the local
-// date from the wall clock.
+// A monotonic clock that stands still while the computer sleeps (see
+// core/time/awake_clock.hpp) and the local date from the wall clock.
 const Clock& system_clock();
 
 // A whole number of minutes from 0 to kMaxMinutes in steps of kStepMinutes.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/allowance/weekend.hpp"
@@ -107,6 +108,17 @@ struct Case {
 Allowance thursday(std::uint32_t school, std::uint32_t weekend, std::uint64_t used = 0,
                    std::uint32_t extra = 0) {
   return Allowance{school, weekend, kThursday, used, extra};
+}
+
+// The system clock's count moves on with the time awake (Windows reads it
+// from another source than the steady clock; its ticks are up to 16 ms).
+TEST(Allowance, SystemClockCountsTimeAwake) {
+  using namespace std::chrono_literals;
+  const MonoInstant before = system_clock().monotonic();
+  std::this_thread::sleep_for(60ms);
+  const auto passed = system_clock().monotonic() - before;
+  EXPECT_GE(passed, 40ms);
+  EXPECT_LT(passed, 1h);
 }
 
 TEST(Allowance, WholeDays) {
