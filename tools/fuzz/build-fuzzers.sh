@@ -13,7 +13,10 @@ OUT=${1:-/tmp/brindle-fuzz}
 CXX=${CXX:-clang++}
 mkdir -p "$OUT"
 FLAGS="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I$ROOT"
-CORE="$ROOT/core/url/*.cpp $ROOT/core/text/*.cpp $ROOT/core/store/*.cpp $ROOT/core/pin/*.cpp $ROOT/core/sites/*.cpp $ROOT/core/commands/*.cpp $ROOT/core/requests/*.cpp $ROOT/core/policy/*.cpp $ROOT/core/allowance/*.cpp"
+# The core as Linux builds it: every source but those of Windows (named
+# *_windows.cpp or win32_*.cpp) and its Argon2 through libsodium.
+CORE=$(find "$ROOT/core" -name '*.cpp' ! -name '*_windows.cpp' ! -name 'win32_*.cpp' \
+  ! -name 'argon2_libsodium.cpp' | LC_ALL=C sort | tr '\n' ' ')
 LIBS="$(pkg-config --cflags --libs icu-uc icu-i18n libargon2)"
 for target in url add_site settings arguments rules policy; do
   sources="$ROOT/tests/fuzz/${target}_fuzz.cpp"
