@@ -94,6 +94,8 @@ bool NavigationGuard::on_content_new_window(std::string_view address) {
 }
 
 void NavigationGuard::on_content_page_load(std::string_view address, bool finished) {
+  // Home's empty page is in: whatever the page left did, it is gone.
+  if (address == kEmptyPage) emptying_ = 0;
   const std::optional<url::Url> parsed = url::parse(address);
   if (!parsed) return;
   bool stays;
@@ -116,8 +118,10 @@ void NavigationGuard::on_content_page_load(std::string_view address, bool finish
 }
 
 void NavigationGuard::on_content_load_stalled(std::string_view address) {
-  host_.stop_loading(kContentView);
+  // Read before the load is stopped: the engine may hand over its own
+  // copy of the address, which then names the page the child was leaving.
   const std::optional<url::Url> parsed = url::parse(address);
+  host_.stop_loading(kContentView);
   if (!parsed || page_host(*parsed).value_or("").empty()) return;
   {
     std::lock_guard hold(shared_.lock);
@@ -189,6 +193,9 @@ Status NavigationGuard::open_in_content(const url::Url& address) {
   if (!host_.has_view(kContentView)) return std::string(kViewNotFound);
   // A site opened anew starts its count of dialogs in a row again.
   dialogs_.new_page();
+  // The page Home left has not made way yet: it does not get the time
+  // left, nor the chance to cancel this load too.
+  if (emptying_ != 0) end_content_process();
   if (Status failed = host_.navigate(kContentView, address.href())) return failed;
   return layout_.show_interface(false);
 }
@@ -197,11 +204,37 @@ Answer NavigationGuard::open_site(const std::string& address) {
   const std::optional<url::Url> parsed = url::parse(address);
   if (!parsed) return Answer::failure(errors::address_invalid);
   // The lock is held for the check only, never while navigating.
-  if (!allows(*parsed) || parsed->href() == "about:blank") {
+  if (!allows(*parsed) || parsed->href() == kEmptyPage) {
     return Answer::failure(errors::not_in_list);
   }
+  if (!host_.has_view(kContentView)) return Answer::failure(kViewNotFound);
+  // A site opened from its tile starts a session of its own: nothing to go
+  // back to, nothing stored for the tab by a site before.
+  if (Status failed = host_.forget_session(kContentView)) return Answer::failure(*failed);
   if (Status failed = open_in_content(*parsed)) return Answer::failure(*failed);
   return Answer::success();
+}
+
+Status NavigationGuard::empty_content() {
+  const std::uint64_t home = ++homes_;
+  emptying_ = home;
+  // Nothing of the site stays: not its history, nor a page kept to come
+  // back to, nor what it stored for the tab. The one engine process stays,
+  // empty, for the next tile, unless the page holds on to it.
+  if (Status failed = host_.forget_session(kContentView)) return failed;
+  if (Status failed = host_.navigate(kContentView, std::string(kEmptyPage))) return failed;
+  host_.after(kEmptyPageWait, [this, home] {
+    if (emptying_ != home) return;
+    end_content_process();
+    // A new process, warm for the next tile.
+    host_.navigate(kContentView, std::string(kEmptyPage));
+  });
+  return std::nullopt;
+}
+
+void NavigationGuard::end_content_process() {
+  emptying_ = 0;
+  host_.end_process(kContentView);
 }
 
 Answer NavigationGuard::navigate(const std::string& action) {
@@ -220,16 +253,17 @@ Answer NavigationGuard::navigate(const std::string& action) {
 
   close_waiting_dialog();
   dialogs_.new_page();
-  if (Status failed = host_.navigate(kContentView, "about:blank")) return Answer::failure(*failed);
-  // Nothing of the site stays: not its history, nor a page kept to come
-  // back to. The one engine process stays, empty, for the next tile.
-  if (Status failed = host_.empty_view(kContentView)) return Answer::failure(*failed);
+  // The home screen first: the page is no longer the child's, so a
+  // question it asks on its way out is answered for it, and the child
+  // never waits for it.
+  const Status shown = layout_.show_interface(true);
+  if (Status failed = empty_content()) return Answer::failure(*failed);
+  if (shown) return Answer::failure(*shown);
   if (host_.has_window(kWindowLabel)) {
     if (Status failed = host_.set_title(kWindowLabel, std::string(kProductName))) {
       return Answer::failure(*failed);
     }
   }
-  if (Status failed = layout_.show_interface(true)) return Answer::failure(*failed);
   return Answer::success();
 }
 

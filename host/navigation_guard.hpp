@@ -43,6 +43,13 @@ std::string site_title(std::string_view host);
 // not give up on the spinner first.
 inline constexpr std::chrono::seconds kLoadTimeout{15};
 
+// How long Home gives the site's page to make way for the empty page before
+// its engine process is ended. The empty page commits within a few
+// milliseconds of Home, also on a busy machine; a page that is still there
+// after this is holding on (it stops every load, or navigates itself again
+// and again) and must not live on behind the home screen.
+inline constexpr std::chrono::milliseconds kEmptyPageWait{400};
+
 class NavigationGuard : public Browser {
  public:
   // `layout` is the window's; `background` runs the loads of allowed
@@ -80,6 +87,9 @@ class NavigationGuard : public Browser {
 
   Status open_in_content(const url::Url& address);
 
+  // Whether a site's dialog waits for the child's answer on its card.
+  bool dialog_waiting() const { return dialogs_.waiting(); }
+
   // The content rule list's state; the content view tells it of compiles.
   RuleList& rule_list() { return rule_list_; }
 
@@ -93,6 +103,10 @@ class NavigationGuard : public Browser {
 
  private:
   void close_waiting_dialog();
+  // Takes every page of a site out of the content view (Home): the empty
+  // page, and the page's process ended if it has not made way in time.
+  Status empty_content();
+  void end_content_process();
 
   SharedStore& shared_;
   WebHost& host_;
@@ -100,6 +114,10 @@ class NavigationGuard : public Browser {
   TaskPool& background_;
   RuleList rule_list_;
   PageDialogs dialogs_;
+  // Home's empty page has been asked for and has not yet committed: the
+  // number of that Home, or 0.
+  std::uint64_t emptying_ = 0;
+  std::uint64_t homes_ = 0;
 };
 
 }  // namespace brindle::host

@@ -42,6 +42,7 @@ class PageDialogs {
   bool answer(std::uint64_t id);
   // The host closed the waiting dialog itself; its id, if one waited.
   std::optional<std::uint64_t> close();
+  bool waiting() const { return waiting_.has_value(); }
   // A new document in the view: the count starts again.
   void new_page() { in_a_row_ = 0; }
 

@@ -85,8 +85,23 @@ Status RecordingHost::undo_load(std::string_view view) {
   return record("undo " + std::string(view));
 }
 
-Status RecordingHost::empty_view(std::string_view view) {
-  return record("empty " + std::string(view));
+Status RecordingHost::forget_session(std::string_view view) {
+  return record("forget_session " + std::string(view));
+}
+
+Status RecordingHost::end_process(std::string_view view) {
+  return record("end_process " + std::string(view));
+}
+
+void RecordingHost::after(std::chrono::milliseconds delay, std::function<void()> work) {
+  log.push_back("after " + std::to_string(delay.count()) + "ms");
+  later.emplace_back(delay, std::move(work));
+}
+
+void RecordingHost::run_later() {
+  auto now = std::move(later);
+  later.clear();
+  for (auto& [delay, work] : now) work();
 }
 
 Status RecordingHost::stop_loading(std::string_view view) {

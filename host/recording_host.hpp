@@ -35,6 +35,11 @@ class RecordingHost : public WebHost {
   std::map<std::string, History> histories;
   // Calls whose log line starts with one of these fail with "failed: <line>".
   std::vector<std::string> failing;
+  // Work handed to `after`, in order, until run_later runs it.
+  std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> later;
+
+  // Runs the work waiting for `after` (and any it adds meanwhile is kept).
+  void run_later();
 
   bool has_window(std::string_view window_label) override;
   bool has_view(std::string_view view) override;
@@ -46,7 +51,9 @@ class RecordingHost : public WebHost {
   Status step(std::string_view view, HistoryStep step) override;
   History history(std::string_view view) override;
   Status undo_load(std::string_view view) override;
-  Status empty_view(std::string_view view) override;
+  Status forget_session(std::string_view view) override;
+  Status end_process(std::string_view view) override;
+  void after(std::chrono::milliseconds delay, std::function<void()> work) override;
   Status stop_loading(std::string_view view) override;
   Status close_dialog(std::string_view view, bool accept,
                       const std::optional<std::string>& text) override;

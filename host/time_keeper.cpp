@@ -9,12 +9,19 @@
 namespace brindle::host {
 
 TimeKeeper::TimeKeeper(SharedStore& shared, WebHost& host, Layout& layout, Browser& browser,
-                       const allowance::Clock& clock)
-    : shared_(shared), host_(host), layout_(layout), browser_(browser), meter_(clock) {}
+                       const allowance::Clock& clock, std::function<bool()> site_asking)
+    : shared_(shared),
+      host_(host),
+      layout_(layout),
+      browser_(browser),
+      site_asking_(std::move(site_asking)),
+      meter_(clock) {}
 
 void TimeKeeper::tick(bool window_seen) {
-  // The toolbar state is the one in which a site is on screen.
-  const bool counting = window_seen && !layout_.interface_full();
+  // The toolbar state is the one in which a site is on screen; a card with
+  // the site's own question covers it, and the site is in use all the same.
+  const bool site_in_use = !layout_.interface_full() || (site_asking_ && site_asking_());
+  const bool counting = window_seen && site_in_use;
   Shown shown{false, false, false, 0, 0};
   Json report;
   {
@@ -44,7 +51,7 @@ void TimeKeeper::tick(bool window_seen) {
   }
   // Nothing of the site keeps running once time is over, also when the page
   // asks for the toolbar again.
-  if (became_over || (over && !layout_.interface_full())) {
+  if (became_over || (over && site_in_use)) {
     browser_.navigate("home");
     // The stretch ends with the site gone, not at the next tick.
     std::lock_guard hold(shared_.lock);

@@ -3,6 +3,7 @@
 // writes the count now and then, tells the page when the notice begins and
 // when time is over, and then takes the site away as Home does.
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -16,8 +17,10 @@ namespace brindle::host {
 
 class TimeKeeper {
  public:
+  // `site_asking` tells whether a site's dialog waits for the child on its
+  // card: the site is still in use then, though the interface covers it.
   TimeKeeper(SharedStore& shared, WebHost& host, Layout& layout, Browser& browser,
-             const allowance::Clock& clock);
+             const allowance::Clock& clock, std::function<bool()> site_asking = {});
 
   // Called about once a second. `window_seen` is false while the window is
   // minimised or otherwise out of sight.
@@ -33,6 +36,7 @@ class TimeKeeper {
   WebHost& host_;
   Layout& layout_;
   Browser& browser_;
+  std::function<bool()> site_asking_;
   allowance::Meter meter_;
   Shown shown_{false, false, false, 0, 0};  // off until told otherwise
 };

@@ -4,6 +4,8 @@
 // this interface only, so they are tested with a recording stand-in and a
 // second engine could be added behind it.
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,8 @@ namespace brindle::host {
 inline constexpr std::string_view kWindowLabel = "main";
 inline constexpr std::string_view kInterfaceView = kInterfaceLabel;
 inline constexpr std::string_view kContentView = "content";
+// The empty page the content view shows whenever no site is open.
+inline constexpr std::string_view kEmptyPage = "about:blank";
 
 // A failure message from the host, or nothing on success.
 using Status = std::optional<std::string>;
@@ -74,10 +78,16 @@ class WebHost {
   // Stops the load in progress and returns the view to the page before it,
   // or to about:blank when there is none.
   virtual Status undo_load(std::string_view view) = 0;
-  // Forgets what the view's last site left behind (its history and the
-  // pages kept for it) so that nothing of the site lives on; the engine
-  // process stays, ready for the next site.
-  virtual Status empty_view(std::string_view view) = 0;
+  // Forgets what the sites shown so far left in the view's session: its
+  // session storage now, and its history (with the pages the engine keeps
+  // for Back) once the next page has committed, which is then kept alone.
+  virtual Status forget_session(std::string_view view) = 0;
+  // Ends the engine process of the view's page at once, whatever the page
+  // is doing; the view's next load starts a new one.
+  virtual Status end_process(std::string_view view) = 0;
+  // Runs `work` on the main thread after `delay`; never once the window has
+  // gone.
+  virtual void after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
   // Stops the load in progress; the view keeps what it shows.
   virtual Status stop_loading(std::string_view view) = 0;
   // Answers and closes the page dialog the view holds: `accept` is OK (or

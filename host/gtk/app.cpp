@@ -95,7 +95,7 @@ void App::on_interface_loaded(WebKitWebView* view, WebKitLoadEvent event, gpoint
   auto* self = static_cast<App*>(data);
   g_signal_handlers_disconnect_by_data(view, data);
   self->content_->refresh_rules();
-  self->host_->navigate(kContentView, "about:blank");
+  self->host_->navigate(kContentView, std::string(kEmptyPage));
 }
 
 std::optional<std::string> App::set_up(GtkApplication* app) {
@@ -205,7 +205,8 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
                            G_CALLBACK(+[](App* self) { self->lay_out_again(); }), this);
 
   // 8. The daily allowance counts from here.
-  time_keeper_ = std::make_unique<TimeKeeper>(shared_, *host_, *layout_, *guard_, allowance_clock());
+  time_keeper_ = std::make_unique<TimeKeeper>(shared_, *host_, *layout_, *guard_, allowance_clock(),
+                                              [this] { return guard_->dialog_waiting(); });
   start_time_ticks(gtk_host_->window(), *time_keeper_);
 
   gtk_window_present(gtk_host_->window());

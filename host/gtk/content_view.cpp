@@ -243,9 +243,11 @@ void ContentView::watch_load(WebKitWebView* view) {
       +[](gpointer data) -> gboolean {
         auto* watch = static_cast<Watch*>(data);
         watch->self->load_watch_ = 0;
+        // A copy: the engine's own changes once the load is stopped.
         const char* uri = webkit_web_view_get_uri(watch->view);
+        const std::string address = uri != nullptr ? uri : "";
         try {
-          watch->self->guard_.on_content_load_stalled(uri != nullptr ? uri : "");
+          watch->self->guard_.on_content_load_stalled(address);
         } catch (...) {
           // Nothing may unwind into GLib; the next load is watched anew.
         }
@@ -324,7 +326,7 @@ void apply_content_settings(WebKitWebView* view) {
   //   without a question.
   // The page cache stays: without it the engine's history lost its place
   // (a reload after Back and Forward loaded the page before). Home drops
-  // the pages it keeps with the history (GtkWebHost::empty_view).
+  // the pages it keeps with the history (GtkWebHost::forget_session).
   static constexpr const char* kOff[] = {"LinkPreconnect", "ProcessSwapOnCrossSiteNavigation",
                                          "ServiceWorkers", "SharedWorker", "ScreenWakeLockAPI"};
   WebKitSettings* settings = webkit_web_view_get_settings(view);

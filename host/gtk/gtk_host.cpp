@@ -71,16 +71,14 @@ void start_page(GtkWidget* view, FocusEntry entry) {
 GtkWebHost::GtkWebHost() = default;
 
 GtkWebHost::~GtkWebHost() {
+  for (const guint timer : timers_) g_source_remove(timer);
   for (auto& [label, p] : views_) {
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_func(
-          p.view, reinterpret_cast<gpointer>(forget_history_when_empty), p.empty_session);
-      g_signal_handlers_disconnect_by_func(
-          p.view, reinterpret_cast<gpointer>(keep_first_empty_session), &p.empty_session);
+          p.view, reinterpret_cast<gpointer>(cut_history_when_loaded), &p.cutting_history);
     }
     if (p.hide_timer != 0) g_source_remove(p.hide_timer);
     if (p.dialog != nullptr) webkit_script_dialog_unref(p.dialog);
-    if (p.empty_session != nullptr) webkit_web_view_session_state_unref(p.empty_session);
   }
   if (background_css_ != nullptr) {
     gtk_style_context_remove_provider_for_display(gdk_display_get_default(),
@@ -110,10 +108,7 @@ void GtkWebHost::create_window(GtkApplication* app, const std::string& title, in
 void GtkWebHost::add_view(const std::string& label, WebKitWebView* view, Point at, Size size) {
   view_box_add(box_, GTK_WIDGET(view));
   Placed& p = views_[label];
-  p = {view, at, size, nullptr, nullptr};
-  // The history to go back to at Home: the view's first empty page, alone.
-  // (The engine leaves a history untouched when given an empty one.)
-  g_signal_connect(view, "load-changed", G_CALLBACK(keep_first_empty_session), &p.empty_session);
+  p = {view, at, size};
   if (background_) {
     const GdkRGBA rgba{background_->red / 255.0f, background_->green / 255.0f,
                        background_->blue / 255.0f, 1.0f};
@@ -226,8 +221,8 @@ namespace {
 bool can_step_back(WebKitWebView* view) {
   WebKitBackForwardListItem* item =
       webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view));
-  return item != nullptr &&
-         g_strcmp0(webkit_back_forward_list_item_get_uri(item), "about:blank") != 0;
+  const char* uri = item != nullptr ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+  return uri != nullptr && uri != kEmptyPage;
 }
 
 }  // namespace
@@ -256,41 +251,113 @@ Status GtkWebHost::step(std::string_view view, HistoryStep step) {
   return std::nullopt;
 }
 
-void GtkWebHost::keep_first_empty_session(WebKitWebView* view, WebKitLoadEvent event,
-                                          gpointer data) {
+namespace {
+
+// The session state as this engine writes it (version 2): the history's
+// entries, each an address and its frame's state, and the current one.
+constexpr guint16 kSessionVersion = 2;
+constexpr const char* kSessionType = "(qa(s(ssssasmayxx(ii)dm(sa(uaysxmxmds))av)u)mu)";
+
+// The view's session with its current entry alone, or nothing when the
+// engine writes its session in a form not known here.
+WebKitWebViewSessionState* current_entry_alone(WebKitWebView* view) {
+  WebKitWebViewSessionState* state = webkit_web_view_get_session_state(view);
+  GBytes* bytes = webkit_web_view_session_state_serialize(state);
+  webkit_web_view_session_state_unref(state);
+  GVariant* whole = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(kSessionType), bytes, FALSE));
+  g_bytes_unref(bytes);
+  WebKitWebViewSessionState* alone = nullptr;
+  GVariant* items = g_variant_get_child_value(whole, 1);
+  GVariant* current = g_variant_get_child_value(whole, 2);
+  guint16 version = 0;
+  g_variant_get_child(whole, 0, "q", &version);
+  GVariant* index = g_variant_get_maybe(current);
+  if (version == kSessionVersion && g_variant_is_normal_form(whole) && index != nullptr &&
+      g_variant_get_uint32(index) < g_variant_n_children(items)) {
+    GVariant* entry = g_variant_get_child_value(items, g_variant_get_uint32(index));
+    GVariant* one = g_variant_new("(q@a*@mu)", version,
+                                  g_variant_new_array(g_variant_get_type(entry), &entry, 1),
+                                  g_variant_new_maybe(G_VARIANT_TYPE_UINT32, g_variant_new_uint32(0)));
+    GBytes* written = g_variant_get_data_as_bytes(g_variant_ref_sink(one));
+    alone = webkit_web_view_session_state_new(written);
+    g_bytes_unref(written);
+    g_variant_unref(one);
+    g_variant_unref(entry);
+  }
+  if (index != nullptr) g_variant_unref(index);
+  g_variant_unref(current);
+  g_variant_unref(items);
+  g_variant_unref(whole);
+  return alone;
+}
+
+}  // namespace
+
+// Once the next page has loaded, the view's history holds it alone: Back
+// and Forward lead nowhere, history.length is 1, and the pages the engine
+// kept to go back to (suspended, their scripts and workers stopped) go with
+// their entries. Done before the page has loaded, the page being left would
+// be kept again.
+void GtkWebHost::cut_history_when_loaded(WebKitWebView* view, WebKitLoadEvent event,
+                                         gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  if (g_strcmp0(webkit_web_view_get_uri(view), "about:blank") != 0 ||
-      webkit_web_view_can_go_back(view) || webkit_web_view_can_go_forward(view)) {
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(cut_history_when_loaded),
+                                       data);
+  *static_cast<bool*>(data) = false;
+  WebKitWebViewSessionState* alone = current_entry_alone(view);
+  if (alone == nullptr) {
+    g_warning("the web engine's session state has an unknown form; the history is kept");
     return;
   }
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(keep_first_empty_session),
-                                       data);
-  *static_cast<WebKitWebViewSessionState**>(data) = webkit_web_view_get_session_state(view);
+  webkit_web_view_restore_session_state(view, alone);
+  webkit_web_view_session_state_unref(alone);
 }
 
-// Once the empty page has replaced the site's, the view's history goes
-// back to what it was before the first load: Back and Forward lead nowhere
-// from the next site's first page, and the pages the engine kept to go back
-// to (suspended, their scripts and workers stopped) go with their entries.
-// Done before that, the page being left would be kept again.
-void GtkWebHost::forget_history_when_empty(WebKitWebView* view, WebKitLoadEvent event,
-                                           gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  if (uri == nullptr || g_strcmp0(uri, "about:blank") != 0) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(forget_history_when_empty),
-                                       data);
-  webkit_web_view_restore_session_state(view, static_cast<WebKitWebViewSessionState*>(data));
-}
-
-Status GtkWebHost::empty_view(std::string_view view) {
+Status GtkWebHost::forget_session(std::string_view view) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
-  if (p->empty_session == nullptr) return std::nullopt;  // no site was ever shown
-  g_signal_handlers_disconnect_by_func(p->view, reinterpret_cast<gpointer>(forget_history_when_empty),
-                                       p->empty_session);
-  g_signal_connect(p->view, "load-changed", G_CALLBACK(forget_history_when_empty), p->empty_session);
+  // Storage a site keeps for its tab goes now; the interface keeps none.
+  webkit_website_data_manager_clear(
+      webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(p->view)),
+      WEBKIT_WEBSITE_DATA_SESSION_STORAGE, 0, nullptr, nullptr, nullptr);
+  if (!p->cutting_history) {
+    p->cutting_history = true;
+    g_signal_connect(p->view, "load-changed", G_CALLBACK(cut_history_when_loaded),
+                     &p->cutting_history);
+  }
   return std::nullopt;
+}
+
+Status GtkWebHost::end_process(std::string_view view) {
+  Placed* p = find(view);
+  if (p == nullptr) return std::string(kViewNotFound);
+  webkit_web_view_terminate_web_process(p->view);
+  return std::nullopt;
+}
+
+void GtkWebHost::after(std::chrono::milliseconds delay, std::function<void()> work) {
+  struct Later {
+    GtkWebHost* self;
+    guint id;
+    std::function<void()> work;
+  };
+  auto* later = new Later{this, 0, std::move(work)};
+  later->id = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+      +[](gpointer data) -> gboolean {
+        auto* l = static_cast<Later*>(data);
+        l->self->timers_.erase(l->id);
+        if (l->self->window_ != nullptr) {
+          try {
+            l->work();
+          } catch (...) {
+            // Nothing may unwind into GLib.
+          }
+        }
+        return G_SOURCE_REMOVE;
+      },
+      later, +[](gpointer data) { delete static_cast<Later*>(data); });
+  timers_.insert(later->id);
 }
 
 Status GtkWebHost::stop_loading(std::string_view view) {
@@ -344,7 +411,7 @@ Status GtkWebHost::undo_load(std::string_view view) {
   if (webkit_web_view_can_go_back(p->view)) {
     webkit_web_view_go_back(p->view);
   } else {
-    webkit_web_view_load_uri(p->view, "about:blank");
+    webkit_web_view_load_uri(p->view, std::string(kEmptyPage).c_str());
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "host/gtk/view_box.hpp"
@@ -47,7 +48,9 @@ class GtkWebHost : public WebHost {
   Status step(std::string_view view, HistoryStep step) override;
   History history(std::string_view view) override;
   Status undo_load(std::string_view view) override;
-  Status empty_view(std::string_view view) override;
+  Status forget_session(std::string_view view) override;
+  Status end_process(std::string_view view) override;
+  void after(std::chrono::milliseconds delay, std::function<void()> work) override;
   Status stop_loading(std::string_view view) override;
   Status close_dialog(std::string_view view, bool accept,
                       const std::optional<std::string>& text) override;
@@ -59,15 +62,13 @@ class GtkWebHost : public WebHost {
   Status set_background(std::string_view window, Colour colour) override;
 
  private:
-  static void forget_history_when_empty(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
-  static void keep_first_empty_session(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static void cut_history_when_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
 
   struct Placed {
     WebKitWebView* view = nullptr;
     Point at;
     Size size;
-    // The view's session on its first empty page: nothing to go back to.
-    WebKitWebViewSessionState* empty_session = nullptr;
+    bool cutting_history = false;  // at the next page loaded
     WebKitScriptDialog* dialog = nullptr;
     guint hide_timer = 0;  // a hidden view's last moments in the window
   };
@@ -77,6 +78,7 @@ class GtkWebHost : public WebHost {
   GtkWindow* window_ = nullptr;
   BrindleViewBox* box_ = nullptr;
   std::map<std::string, Placed, std::less<>> views_;
+  std::set<guint> timers_;  // work waiting for `after`
   gboolean system_prefers_dark_ = FALSE;
   GtkCssProvider* background_css_ = nullptr;
   std::optional<Colour> background_;

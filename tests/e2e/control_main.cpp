@@ -79,7 +79,9 @@ class EventLog : public WebHost {
   Status step(std::string_view v, HistoryStep s) override { return real_.step(v, s); }
   History history(std::string_view v) override { return real_.history(v); }
   Status undo_load(std::string_view v) override { return real_.undo_load(v); }
-  Status empty_view(std::string_view v) override { return real_.empty_view(v); }
+  Status forget_session(std::string_view v) override { return real_.forget_session(v); }
+  Status end_process(std::string_view v) override { return real_.end_process(v); }
+  void after(std::chrono::milliseconds d, std::function<void()> w) override { real_.after(d, std::move(w)); }
   Status stop_loading(std::string_view v) override { return real_.stop_loading(v); }
   Status close_dialog(std::string_view v, bool accept, const std::optional<std::string>& text) override {
     return real_.close_dialog(v, accept, text);

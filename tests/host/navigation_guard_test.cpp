@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "host/layout.hpp"
@@ -223,29 +225,33 @@ TEST_F(GuardTest, Navigate) {
     EXPECT_TRUE(guard.navigate(action).ok) << action;
     EXPECT_EQ(host.take_log(), calls) << action;
   }
-  // Home: the content view leaves the page and forgets the site (its engine
-  // process stays for the next one), the view is hidden, the interface
-  // covers the window and the title no longer names a site.
+  // Home: the interface covers the window first (the page is no longer the
+  // child's to answer for), then the content view forgets the site's
+  // session and goes to the empty page, and the title names no site.
   ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
   host.title = "example.com · Brindle";
   host.take_log();
   EXPECT_TRUE(guard.navigate("home").ok);
   const std::vector<std::string> log = host.take_log();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(std::vector(log.begin(), log.begin() + 2),
-            (std::vector<std::string>{"navigate content about:blank", "empty content"}));
+  const auto at = [&](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) - log.begin();
+  };
+  EXPECT_LT(at("hide content"), at("forget_session content"));
+  EXPECT_LT(at("forget_session content"), at("navigate content about:blank"));
+  EXPECT_LT(at("navigate content about:blank"), static_cast<long>(log.size()));
   EXPECT_EQ(host.state["content"].address, "about:blank");
   EXPECT_FALSE(host.state["content"].visible);
   EXPECT_EQ(host.state["ui"].size, (Size{1100, 760}));
   EXPECT_EQ(host.title, "Brindle");
   EXPECT_TRUE(layout.interface_full());
 
-  // A failed title leaves the flag and the layout alone.
+  // A failed title is the answer, but the site is gone all the same.
   ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
   host.failing = {"title"};
   EXPECT_EQ(guard.navigate("home").error(), "failed: title main Brindle");
-  EXPECT_FALSE(layout.interface_full());
-  EXPECT_TRUE(host.state["content"].visible);
+  EXPECT_TRUE(layout.interface_full());
+  EXPECT_EQ(host.state["content"].address, "about:blank");
+  host.failing.clear();
 
   host.views = {"ui"};
   EXPECT_EQ(guard.navigate("back").error(), "webview not found");
@@ -292,15 +298,80 @@ TEST_F(GuardTest, PageDialogsAskTheChildOnlyOnThePage) {
   EXPECT_TRUE(guard.navigate("home").ok);
   const std::vector<std::string> log = host.take_log();
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(std::vector(log.begin(), log.begin() + 3),
-            (std::vector<std::string>{"close_dialog content no", "emit dialog_closed {\"id\":3}",
-                                      "navigate content about:blank"}));
+  EXPECT_EQ(std::vector(log.begin(), log.begin() + 2),
+            (std::vector<std::string>{"close_dialog content no", "emit dialog_closed {\"id\":3}"}));
+  EXPECT_NE(std::find(log.begin(), log.end(), "navigate content about:blank"), log.end());
   EXPECT_EQ(guard.answer_dialog(3, true, std::nullopt).error(), "dialog_gone");
 
   ASSERT_TRUE(guard.open_site("https://example.com/").ok);
   host.take_log();
   guard.on_content_dialog(DialogKind::alert, "https://example.com/", "", "");
   EXPECT_NE(host.take_log().at(0).find("\"repeated\":1"), std::string::npos);
+}
+
+// Home does not depend on the page letting go: a page that cancels every
+// load or navigates itself again and again keeps the empty page out, and
+// then its process is ended.
+TEST_F(GuardTest, HomeEndsThePageProcessWhenTheEmptyPageDoesNotComeInTime) {
+  const auto home = [&] {
+    host.take_log();
+    EXPECT_TRUE(guard.navigate("home").ok);
+    const std::vector<std::string> log = host.take_log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "after 400ms"), log.end());
+  };
+  const std::vector<std::string> ended = {"end_process content", "navigate content about:blank"};
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;  // between Home and its wait's end
+    std::vector<std::string> then;    // what the end of the wait does
+  };
+  const std::vector<Case> cases = {
+      {"the empty page commits", [&] { guard.on_content_page_load("about:blank", false); }, {}},
+      {"the page holds on", [] {}, ended},
+      // Its own new pages are not the empty page.
+      {"the page navigates itself",
+       [&] {
+         guard.on_content_page_load("https://example.com/again", false);
+         guard.on_content_page_load("https://example.com/again", true);
+       },
+       ended},
+      {"Home again, and the empty page of the second commits",
+       [&] {
+         EXPECT_TRUE(guard.navigate("home").ok);
+         guard.on_content_page_load("about:blank", true);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
+    home();
+    c.meanwhile();
+    host.take_log();
+    host.run_later();
+    EXPECT_EQ(host.take_log(), c.then) << c.name;
+  }
+
+  // A tile tapped before the empty page has come: the page left is ended
+  // first, so it cannot cancel the new site's load too, and the wait's end
+  // then leaves the new site alone.
+  ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
+  home();
+  ASSERT_TRUE(guard.open_site("https://example.com/b").ok);
+  const std::vector<std::string> log = host.take_log();
+  const auto at = [&](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) - log.begin();
+  };
+  EXPECT_LT(at("forget_session content"), at("end_process content"));
+  EXPECT_LT(at("end_process content"), at("navigate content https://example.com/b"));
+  EXPECT_LT(at("navigate content https://example.com/b"), static_cast<long>(log.size()));
+  host.run_later();
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{});
+  // With the empty page in, a tap ends nothing.
+  home();
+  guard.on_content_page_load("about:blank", false);
+  ASSERT_TRUE(guard.open_site("https://example.com/c").ok);
+  const std::vector<std::string> calm = host.take_log();
+  EXPECT_EQ(std::find(calm.begin(), calm.end(), "end_process content"), calm.end());
 }
 
 TEST(PageDialogs, TextsAreCutAtCharactersAndMadeValid) {
@@ -326,6 +397,28 @@ TEST_F(GuardTest, AStalledLoadIsStoppedAndToldOnlyForSavedSites) {
     guard.on_content_load_stalled(other);
     EXPECT_EQ(host.take_log(), std::vector<std::string>{"stop content"}) << other;
   }
+}
+
+// The engine hands over the address of the load in progress as its own
+// text, which names the page being left once the load is stopped: the
+// report, and so "Try again", keep the address that did not come.
+TEST(StalledLoad, ReportsTheAddressAskedForThoughTheEngineChangesItsTextOnStop) {
+  struct Host : RecordingHost {
+    std::string engine_text = "https://kids.example.com/slow";
+    Status stop_loading(std::string_view view) override {
+      engine_text.replace(0, engine_text.size(), "https://kids.example.com/left");
+      return RecordingHost::stop_loading(view);
+    }
+  } host;
+  SharedStore shared;
+  shared.store.data.sites = {{"Kids", "https://kids.example.com/", "kids.example.com"}};
+  Layout layout{host};
+  HeldTasks tasks;
+  NavigationGuard guard{shared, host, layout, tasks};
+  guard.on_content_load_stalled(std::string_view(host.engine_text.data(), 29));
+  const std::vector<std::string> log = host.take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find("\"url\":\"https://kids.example.com/slow\""), std::string::npos) << log[1];
 }
 
 TEST_F(GuardTest, FocusContentMovesTheKeyboard) {

@@ -18,15 +18,18 @@ struct StepClock : allowance::Clock {
   allowance::Day today() const override { return day; }
 };
 
-// Home as the guard does it: the interface covers the window again.
+// Home as the guard does it: the interface covers the window again, and a
+// site's dialog waiting on its card goes with the site.
 struct HomeBrowser : Browser {
   Layout& layout;
   int homes = 0;
+  bool asking = false;
   explicit HomeBrowser(Layout& l) : layout(l) {}
   Answer open_site(const std::string&) override { return Answer::success(); }
   Answer navigate(const std::string& action) override {
     if (action == "home") {
       ++homes;
+      asking = false;
       layout.show_interface(true);
     }
     return Answer::success();
@@ -69,7 +72,7 @@ class TimeKeeperTest : public ::testing::Test {
   Layout layout{host};
   HomeBrowser browser{layout};
   StepClock clock;
-  TimeKeeper keeper{shared, host, layout, browser, clock};
+  TimeKeeper keeper{shared, host, layout, browser, clock, [this] { return browser.asking; }};
 };
 
 TEST_F(TimeKeeperTest, CountsOnlyWhileASiteIsSeen) {
@@ -82,6 +85,22 @@ TEST_F(TimeKeeperTest, CountsOnlyWhileASiteIsSeen) {
   EXPECT_EQ(load_settings(shared.store.path).data.allowance->used, 60u);
   keeper.end();
   EXPECT_EQ(load_settings(shared.store.path).data.allowance->used, 89u);
+}
+
+// A site's question covers the page with a card, and the site is in use all
+// the same: a site built on prompt() must not make the day endless.
+TEST_F(TimeKeeperTest, ASitesQuestionOnItsCardCountsAndEndsWithTheTime) {
+  browser.show_interface(false);
+  pass(60);
+  browser.show_interface(true);  // the card covers the window
+  browser.asking = true;
+  pass(60);
+  EXPECT_EQ(used(), 119u);
+  pass(14 * 60);
+  EXPECT_EQ(browser.homes, 1);  // time is over: the site goes, card and all
+  const std::uint64_t at_end = used();
+  pass(60);  // home: nothing counts
+  EXPECT_EQ(used(), at_end);
 }
 
 TEST_F(TimeKeeperTest, NoticeThenTheEndTakesTheSiteAway) {
