@@ -163,9 +163,9 @@ def _():
             wrong.append(f"{os.path.basename(path)}: {counts[(255, 255, 255)]} white pixels")
     expect("frames", wrong, [])
     expect("the site was drawn in the end", histogram(frames[-1]).get((0, 160, 0), 0) > area // 2, True)
-    # Nothing of the site left before is in the history (only Home's empty
-    # page): Back stays here.
-    expect("history", program.js("content", "return history.length"), 2)
+    # Nothing of the site left before is in the history, nor Home's empty
+    # page: Back stays here.
+    expect("history", program.js("content", "return history.length"), 1)
     expect("back", program.call("navigate", action="back"), {"ok": None})
     time.sleep(0.5)
     expect("still here", program.js_soon("content", "return location.href"), ORIGIN["slow"] + "/slow")
