@@ -174,6 +174,17 @@ GtkWidget* ContentView::on_create(WebKitWebView*, WebKitNavigationAction* action
   return nullptr;  // no new window, ever
 }
 
+// The address of the page the view holds: its history's current entry. The
+// view's own address names a load the program has asked for as soon as it
+// is asked, so a page that navigates itself all the time has its loads end
+// under the name of one that has not begun (Home's empty page).
+static const char* page_shown(WebKitWebView* view) {
+  WebKitBackForwardListItem* current =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* uri = current != nullptr ? webkit_back_forward_list_item_get_uri(current) : nullptr;
+  return uri != nullptr ? uri : webkit_web_view_get_uri(view);
+}
+
 void ContentView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<ContentView*>(data);
   if (event == WEBKIT_LOAD_STARTED) self->watch_load(view);
@@ -182,8 +193,8 @@ void ContentView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gp
   // new address is certain once the load commits, so the start is reported
   // then.
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-  if (const char* uri = webkit_web_view_get_uri(view)) {
-    self->guard_.on_content_page_load(uri, event == WEBKIT_LOAD_FINISHED);
+  if (const char* uri = page_shown(view)) {
+    self->guard_.on_content_page_load(std::string(uri), event == WEBKIT_LOAD_FINISHED);
   }
 }
 

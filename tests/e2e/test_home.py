@@ -6,17 +6,23 @@ sound. Afterwards no request of it reaches any server, the next tile shows
 the next site with nothing to go back to, and nothing the site kept for its
 tab (session storage, blob addresses) is there when it is opened again.
 
-Usage: test_home.py BRINDLE_E2E_BINARY"""
+Usage: test_home.py BRINDLE_E2E_BINARY [SCREENSHOT_DIR]"""
 
 import os
+import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
 
 BINARY = sys.argv[1]
+SHOTS = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="home-")
+os.makedirs(SHOTS, exist_ok=True)
 PIN = "2468"
+TOOLBAR = 56
 # One minute of the day's time lasts this long, so that 15 minutes end in 3 s.
 MINUTE_MS = 200
 
@@ -118,10 +124,37 @@ def start_fighting(name):
     expect(f"{name} is alive", wait_for(lambda: requests() > before + 5, 5), True)
 
 
-def next_site_is_clean():
-    """The next tile shows the next site, alone in its history."""
+def fighter_pixels(path):
+    """How many pixels of the window's content area have a fighter's colour."""
+    out = subprocess.run(["convert", path, "-crop", f"1100x{760 - TOOLBAR}+0+{TOOLBAR}", "+repage",
+                          "-fill", "black", "+opaque", "rgb(160,48,48)", "-fill", "white", "-opaque",
+                          "rgb(160,48,48)", "-format", "%[fx:mean*w*h]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return round(float(out))
+
+
+def next_site_is_clean(shots=None):
+    """The next tile shows the next site, alone in its history; with
+    `shots`, the frames from the tap on are taken and none shows the site
+    left."""
+    frames, done = [], threading.Event()
+
+    def shoot():
+        while not done.is_set() and len(frames) < 40:
+            path = os.path.join(SHOTS, f"{shots}-{len(frames):02d}.png")
+            display.screenshot(path)
+            frames.append(path)
+
+    shooter = threading.Thread(target=shoot)
+    if shots:
+        shooter.start()
     tap("next")
     expect("the next site", on_site("next"), True)
+    if shots:
+        time.sleep(0.3)
+        done.set()
+        shooter.join()
+        expect("no frame of the site left", [os.path.basename(f) for f in frames if fighter_pixels(f)], [])
     expect("the toolbar names it", wait_for(lambda: "next.localhost" in (program.js_soon(
         "ui", "return document.querySelector('.toolbar .host')?.textContent") or ""), 5), True)
     expect("nothing to go back to", wait_for(lambda: program.js_soon("content", "return history.length") == 1, 3),
@@ -153,7 +186,7 @@ for name in FIGHTERS:
         expect("home screen", wait_for(lambda: tiles() == len(NAMES), 5), True)
         expect("no request reaches any server", quiet_after(), True)
         expect("the empty page", program.js_soon("content", "return location.href"), "about:blank")
-        next_site_is_clean()
+        next_site_is_clean(shots=f"after-{name}")
 
 
 @case("nothing the site kept for its tab is there after Home")
