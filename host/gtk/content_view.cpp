@@ -254,9 +254,12 @@ void ContentView::watch_load(WebKitWebView* view) {
       +[](gpointer data) -> gboolean {
         auto* watch = static_cast<Watch*>(data);
         watch->self->load_watch_ = 0;
-        // A copy: the engine's own changes once the load is stopped.
-        const char* uri = webkit_web_view_get_uri(watch->view);
-        const std::string address = uri != nullptr ? uri : "";
+        // The load in progress is the view's main resource; the view's own
+        // address still names the page being left when a page began it.
+        WebKitWebResource* loading = webkit_web_view_get_main_resource(watch->view);
+        const char* uri = loading != nullptr ? webkit_web_resource_get_uri(loading) : nullptr;
+        if (uri == nullptr) uri = webkit_web_view_get_uri(watch->view);
+        const std::string address = uri != nullptr ? uri : "";  // the engine's text changes on stop
         try {
           watch->self->guard_.on_content_load_stalled(address);
         } catch (...) {

@@ -2,7 +2,7 @@
 """Home, and the end of the day's time, end everything of the site left,
 whatever its page does: a page that stops every load, one that navigates
 itself every few milliseconds, one that asks before it is left, one playing
-sound. Afterwards no request of it reaches any server, the next tile shows
+sound, one that stops answering, one that asks questions without end. Afterwards no request of it reaches any server, the next tile shows
 the next site with nothing to go back to, and nothing the site kept for its
 tab (session storage, blob addresses) is there when it is opened again.
 
@@ -55,6 +55,11 @@ FIGHTERS = {
     "hopper": "setTimeout(() => setInterval(() => { location.href = '/hopper?' + Date.now(); }, 4), 300);",
     "leaver": "addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; });",
     "singer": "",
+    # Its process stops answering: the next site must not wait for it.
+    "spinner": "setTimeout(() => { for (;;) {} }, 1500);",
+    # Its own questions, one after another, on the child's card and then
+    # answered for it.
+    "asker": "setTimeout(() => setInterval(() => confirm('Stay?'), 20), 800);",
 }
 PAGES = {f"/{name}": fighter(script) for name, script in FIGHTERS.items()}
 PAGES["/next"] = (200, {}, "<!doctype html><body style='background:#30a030'><h1>Next</h1></body>")
@@ -95,7 +100,17 @@ def on_site(name):
 
 
 def press_home():
-    ui("document.querySelector('.tool[aria-label=Home]').click(); return null;")
+    """Home as the child finds it: in the toolbar, or on a site's question,
+    which offers it once the site has asked three times in a row."""
+    for _ in range(10):
+        done = ui("const home = document.querySelector('.tool[aria-label=Home]')"
+                  " ?? [...document.querySelectorAll('.dialog button')].find(b => b.textContent.includes('Home'));"
+                  " if (home) { home.click(); return true; }"
+                  " document.querySelector('.dialog button')?.click(); return false;")
+        if done:
+            return
+        time.sleep(0.3)
+    raise AssertionError("no way Home")
 
 
 def requests():
@@ -122,6 +137,11 @@ def start_fighting(name):
     program.js_soon("content", "return window.tone()")
     before = requests()
     expect(f"{name} is alive", wait_for(lambda: requests() > before + 5, 5), True)
+    if name == "spinner":
+        time.sleep(1.6)  # and now it no longer answers
+    if name == "asker":
+        expect("its question on the card", wait_for(lambda: program.js_soon(
+            "ui", "return !!document.querySelector('.dialog')"), 5), True)
 
 
 def fighter_pixels(path):
@@ -206,7 +226,7 @@ def _():
     expect("home", wait_for(lambda: tiles() == len(NAMES), 5), True)
 
 
-@case("the end of the day's time ends each of them too")
+@case("the end of the day's time ends each of them too, and a site's question on its card uses it up")
 def _():
     expect("15 minutes a day", program.call("set_allowance", pin=PIN, on=True, schoolMinutes=15,
                                             weekendMinutes=15), {"ok": None})

@@ -184,6 +184,23 @@ def _():
     go_home()
 
 
+@case("a page of the site that does not answer: Try again asks for that page, not the one left")
+def _():
+    tap("red")
+    expect("red", loaded("red"), True)
+    program.events()
+    program.js("content", "setTimeout(() => { location.href = '/hang'; }, 100); return null;")
+    reports = wait_for(lambda: events_named("unreachable"), (TIMEOUT_MS + 8000) / 1000)
+    expect("report", [r.get("url") for r in reports or []], [ORIGIN["red"] + "/hang"])
+    expect("the card", wait_for(lambda: program.js_soon(
+        "ui", "return document.querySelector('main .card button.primary') !== null"), 5), True)
+    asked = len(SERVER.requests)
+    ui("document.querySelector('main .card button.primary').click(); return null;")
+    expect("asked again", wait_for(lambda: ("GET", "/hang") in SERVER.requests[asked:], 5), True)
+    expect("not the page left", ("GET", "/red") in SERVER.requests[asked:], False)
+    go_home()
+
+
 def dialog_from_page(script):
     """Opens a dialog from the site (after the call returns) and gives back
     the interface's "dialog" event."""
