@@ -75,7 +75,7 @@ GtkWebHost::~GtkWebHost() {
   for (auto& [label, p] : views_) {
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_func(
-          p.view, reinterpret_cast<gpointer>(cut_history_when_loaded), &p.cutting_history);
+          p.view, reinterpret_cast<gpointer>(cut_history_when_loaded), &p.cut);
     }
     if (p.hide_timer != 0) g_source_remove(p.hide_timer);
     if (p.dialog != nullptr) webkit_script_dialog_unref(p.dialog);
@@ -109,6 +109,7 @@ void GtkWebHost::add_view(const std::string& label, WebKitWebView* view, Point a
   view_box_add(box_, GTK_WIDGET(view));
   Placed& p = views_[label];
   p = {view, at, size};
+  g_signal_connect(view, "load-changed", G_CALLBACK(cut_history_when_loaded), &p.cut);
   if (background_) {
     const GdkRGBA rgba{background_->red / 255.0f, background_->green / 255.0f,
                        background_->blue / 255.0f, 1.0f};
@@ -300,10 +301,10 @@ WebKitWebViewSessionState* current_entry_alone(WebKitWebView* view) {
 // be kept again.
 void GtkWebHost::cut_history_when_loaded(WebKitWebView* view, WebKitLoadEvent event,
                                          gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(cut_history_when_loaded),
-                                       data);
-  *static_cast<bool*>(data) = false;
+  auto& cut = *static_cast<Placed::Cut*>(data);
+  if (cut == Placed::Cut::asked && event == WEBKIT_LOAD_COMMITTED) cut = Placed::Cut::committed;
+  if (cut != Placed::Cut::committed || event != WEBKIT_LOAD_FINISHED) return;
+  cut = Placed::Cut::none;
   WebKitWebViewSessionState* alone = current_entry_alone(view);
   if (alone == nullptr) {
     g_warning("the web engine's session state has an unknown form; the history is kept");
@@ -320,11 +321,8 @@ Status GtkWebHost::forget_session(std::string_view view) {
   webkit_website_data_manager_clear(
       webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(p->view)),
       WEBKIT_WEBSITE_DATA_SESSION_STORAGE, 0, nullptr, nullptr, nullptr);
-  if (!p->cutting_history) {
-    p->cutting_history = true;
-    g_signal_connect(p->view, "load-changed", G_CALLBACK(cut_history_when_loaded),
-                     &p->cutting_history);
-  }
+  // A page committed before this does not count, even if it is still loading.
+  p->cut = Placed::Cut::asked;
   return std::nullopt;
 }
 

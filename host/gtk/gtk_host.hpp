@@ -68,7 +68,9 @@ class GtkWebHost : public WebHost {
     WebKitWebView* view = nullptr;
     Point at;
     Size size;
-    bool cutting_history = false;  // at the next page loaded
+    // Where the cut of the history stands: asked for, then the next page
+    // committed; it is made once that page has loaded.
+    enum class Cut { none, asked, committed } cut = Cut::none;
     WebKitScriptDialog* dialog = nullptr;
     guint hide_timer = 0;  // a hidden view's last moments in the window
   };

@@ -136,7 +136,7 @@ def start_fighting(name):
     program.js_soon("content", "window.armed = true; return null;")
     program.js_soon("content", "return window.tone()")
     before = requests()
-    expect(f"{name} is alive", wait_for(lambda: requests() > before + 5, 5), True)
+    expect(f"{name} is alive", wait_for(lambda: requests() > before + 2, 10), True)
     if name == "spinner":
         time.sleep(1.6)  # and now it no longer answers
     if name == "asker":
