@@ -167,7 +167,9 @@ export function noticeLine(keys) {
   if (!Array.isArray(keys) || keys.length === 0) return null;
   const line = el('p', { class: 'notice', role: 'status' });
   // Put in place empty, so that assistive technology announces the words.
-  setTimeout(() => line.replaceChildren(keys.map((key) => tr(key)).join(' ')), ANNOUNCE_DELAY_MS);
+  // Sentences after a full stop that needs no space (Japanese) follow it directly.
+  const words = keys.map((key) => tr(key)).reduce((text, next) => text + (/[。！？]$/.test(text) ? '' : ' ') + next);
+  setTimeout(() => line.replaceChildren(words), ANNOUNCE_DELAY_MS);
   return line;
 }
 
