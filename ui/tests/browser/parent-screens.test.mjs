@@ -178,6 +178,17 @@ describe('the manage screen', () => {
     assert.equal((await calls(p, 'open_site')).length, 1);
   });
 
+  test('a kiosk close asked on it forgets the PIN: Cancel on the close prompt returns home', async () => {
+    const p = await page(withPin());
+    await unlockManage(p);
+    await p.evaluate(() => window.__brindleEvent('close_requested', null));
+    await p.waitForSelector('#pin:focus');
+    await p.keyboard.press('Escape');
+    await p.waitForSelector('.home');
+    assert.equal(await stillThere(p, '#addr'), 0);
+    assert.deepEqual(await calls(p, 'close_program'), []);
+  });
+
   for (const [what, setUp, notice] of [
     ['nothing typed', (p) => p.keyboard.press('Shift'), MANAGE_CLOSED],
     ['an address typed and not added', (p) => p.keyboard.type('games.example.com'), `${MANAGE_CLOSED} ${UNSAVED}`],
