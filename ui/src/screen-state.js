@@ -112,7 +112,8 @@ export function closeParentScreen({ idle = false } = {}) {
   if (!needsPin(name, params)) return;
   const over = state.snapshot.allowance?.over === true;
   let to = parentBack ?? { name: 'home', params: {} };
-  if (idle || over) to = name === 'manage' && !over ? { name: 'home', params: {} } : { name: 'timeover', params: {} };
+  // Nobody there, or today's time used up meanwhile: the child's resting screen.
+  if (idle || over) to = over || name === 'timeover' ? { name: 'timeover', params: {} } : { name: 'home', params: {} };
   if (to.name === 'home' && state.currentPage) {
     state.currentPage = null;
     state.focusContentOnLoad = false;
