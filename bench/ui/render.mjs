@@ -52,7 +52,9 @@ try {
       }
       const times = await page.evaluate(
         ({ screen, rounds }) => {
-          const params = screen === 'manage' ? { pin: '1234' } : {};
+          // The manage screen opens only with the parent's PIN held.
+          if (screen === 'manage') window.__bench.openWithPin('1234', 'manage', {}, { name: 'home', params: {} });
+          const params = {};
           const out = { build: [], total: [] };
           for (let i = 0; i < rounds + 5; i += 1) {
             const t0 = performance.now();

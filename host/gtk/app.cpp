@@ -185,6 +185,13 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
                              &allowance_clock()});
   bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui.manager, bridge_);
+  if (!hooks_.interface_script.empty()) {
+    WebKitUserScript* script = webkit_user_script_new(
+        hooks_.interface_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ui.manager, script);
+    webkit_user_script_unref(script);
+  }
   g_object_unref(ui.manager);
   g_object_unref(content.manager);
   g_object_unref(session);

@@ -58,6 +58,9 @@ struct AppHooks {
   // The clock of the daily allowance in place of the system's, so that a
   // test can run minutes and days quickly.
   const allowance::Clock* allowance_clock = nullptr;
+  // A script run in the interface page before its own, so that a test can
+  // set what the page reads at its start.
+  std::string interface_script;
 };
 
 class App {

@@ -15,7 +15,9 @@
 // With BRINDLE_E2E_RULES_REFUSE_NOTHING set, the content rule list lets every
 // document through; BRINDLE_E2E_LOAD_TIMEOUT_MS shortens the wait for a page
 // that does not answer; BRINDLE_E2E_ALLOWANCE_MINUTE_MS makes one minute of
-// the daily allowance last that many milliseconds.
+// the daily allowance last that many milliseconds;
+// BRINDLE_E2E_PARENT_IDLE_SECOND_MS makes one second of the parent screens'
+// wait for input that long (the page takes only a shorter one).
 // The updater of this test binary reads its endpoint, key, trusted
 // certificate and install folder from BRINDLE_E2E_UPDATE_ENDPOINT, _KEY, _CA
 // and _ROOT (the shipped program's are fixed when it is built); a restart,
@@ -269,6 +271,10 @@ int main(int argc, char** argv) {
   if (const char* file = std::getenv("BRINDLE_E2E_POLICY_FILE")) hooks.policy_file = file;
   if (const char* wait = std::getenv("BRINDLE_E2E_LOAD_TIMEOUT_MS")) {
     hooks.load_timeout = std::chrono::milliseconds(std::atoi(wait));
+  }
+  if (const char* second = std::getenv("BRINDLE_E2E_PARENT_IDLE_SECOND_MS")) {
+    hooks.interface_script =
+        "globalThis.__brindleIdleSecondMs = " + std::to_string(std::atol(second)) + ";";
   }
   static QuickClock clock(std::getenv("BRINDLE_E2E_ALLOWANCE_MINUTE_MS")
                               ? std::atol(std::getenv("BRINDLE_E2E_ALLOWANCE_MINUTE_MS"))

@@ -1,6 +1,6 @@
 // Wires the screens to the screen state and answers the host's events. The
 // screens reach navigation through screen-state.js, never through here.
-import { closeWithPin, pageLoaded, render, setBuilders, showScreen, state } from './screen-state.js';
+import { closeWithPin, openWithPin, pageLoaded, render, setBuilders, showScreen, state } from './screen-state.js';
 import { welcomeScreen } from './screens/welcome.js';
 import { homeScreen } from './screens/home.js';
 import { toolbarScreen } from './screens/toolbar.js';
@@ -12,7 +12,7 @@ import { DIALOG_KINDS, dialogScreen } from './screens/dialog.js';
 import { timeOverScreen } from './screens/time-over.js';
 
 // The render benchmark drives the page through these.
-export { render, showScreen, state };
+export { openWithPin, render, showScreen, state };
 
 setBuilders({
   welcome: welcomeScreen,

@@ -2,6 +2,7 @@
 // the few values below; nothing of the old screen is kept. The screens import
 // this module and it imports none of them: app.js hands it the builders.
 import { api } from './bridge.js';
+import { forgetPin, holdPin, pinHeld } from './held-pin.js';
 
 export const state = {
   snapshot: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, allowance: null },
@@ -39,9 +40,20 @@ export function whenLeft(stop) {
   leaving.push(stop);
 }
 
+// How the screen in place tells whether it holds edits not yet saved: each
+// check answers true when its part of the screen does.
+let unsavedChecks = [];
+
+export function unsavedWhen(check) {
+  unsavedChecks.push(check);
+}
+
+const hasUnsaved = () => unsavedChecks.some((check) => check());
+
 export function render() {
   const stops = leaving;
   leaving = [];
+  unsavedChecks = [];
   for (const stop of stops) {
     try {
       stop();
@@ -57,12 +69,64 @@ export function render() {
   document.getElementById('app').replaceChildren(screen);
 }
 
+// The screens that work with the parent's accepted PIN: the manage screen,
+// and the time-over screen while it offers the parent's choices.
+const needsPin = (name, params) => name === 'manage' || (name === 'timeover' && params.choices === true);
+
+// Where Cancel on the screen opened with the PIN goes: where the child was.
+let parentBack = null;
+
 export function showScreen(name, params = {}) {
   // While today's time is used up, home and the toolbar (the host has
   // emptied the content view) give way to the screen that says so.
   if ((name === 'home' || name === 'browsing') && state.snapshot.allowance?.over === true) name = 'timeover';
+  if (needsPin(name, params)) {
+    // An answer that arrives after the screen closed opens nothing again.
+    if (!pinHeld()) return;
+  } else {
+    // Leaving the parent's screens forgets the PIN, whichever way.
+    forgetPin();
+    parentBack = null;
+    state.resume = null;
+  }
   state.currentScreen = { name, params };
   render();
+}
+
+// Opens `name` (a screen that needs the PIN) with the PIN the host has just
+// accepted; `back` is where the child was, where Cancel returns.
+export function openWithPin(pin, name, params, back) {
+  holdPin(pin, { screen: name, onIdle: () => closeParentScreen({ idle: true }) });
+  parentBack = back;
+  showScreen(name, params);
+}
+
+// Closes the screen opened with the PIN and forgets the PIN. Cancel and
+// Escape go back where the child was, changing nothing more. After a while
+// without input nobody is there: the manage screen gives way to home (the
+// site behind it, if any, is closed) and the parent's choices to the
+// time-over screen, with a calm line saying why, and saying so when edits
+// not yet saved were left unsaved.
+export function closeParentScreen({ idle = false } = {}) {
+  const { name, params } = state.currentScreen;
+  if (!needsPin(name, params)) return;
+  const over = state.snapshot.allowance?.over === true;
+  let to = parentBack ?? { name: 'home', params: {} };
+  // Nobody there, or today's time used up meanwhile: the child's resting screen.
+  if (idle || over) to = over || name === 'timeover' ? { name: 'timeover', params: {} } : { name: 'home', params: {} };
+  if (to.name === 'home' && state.currentPage) {
+    state.currentPage = null;
+    state.focusContentOnLoad = false;
+    api.navigate('home').catch(() => {});
+  }
+  if (to.name !== 'home' && to.name !== 'timeover') {
+    showScreen(to.name, to.params);
+    return;
+  }
+  // Back on the child's screen, the keyboard starts where the parent began.
+  const notice = idle ? [name === 'manage' ? 'parentClosedIdle' : 'timeChoicesClosedIdle'] : [];
+  if (idle && hasUnsaved()) notice.push('parentUnsavedLost');
+  showScreen(to.name, { focus: 'parent', notice });
 }
 
 export function keepSnapshot(snapshot) {
@@ -81,6 +145,20 @@ export async function refreshSnapshot() {
 export function setBanner(banner) {
   state.updateBanner = banner;
   if (state.currentScreen.name === 'home') render();
+}
+
+// Escape does `act` wherever the focus is on the screen in place, unless
+// something on it has used the key already: a dialog of the screen, a
+// drop-down list, text being composed.
+export function onEscape(act) {
+  const onKey = (event) => {
+    if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
+    if (event.target instanceof Element && event.target.closest('dialog[open], select, [aria-expanded="true"]')) return;
+    event.preventDefault();
+    act();
+  };
+  document.addEventListener('keydown', onKey);
+  whenLeft(() => document.removeEventListener('keydown', onKey));
 }
 
 // Focus once the new screen is in the document (after the current task),
@@ -173,7 +251,11 @@ export function leaveManage() {
 export function closeWithPin() {
   const current = state.currentScreen;
   if (current.name === 'pin' && current.params.text === 'pinPromptClose') return;
-  const from = current.name === 'pin' ? current.params.back ?? { name: cancelTarget(), params: {} } : current;
+  // From a screen opened with the PIN, Cancel returns where the child was:
+  // the prompt forgets the PIN that screen held.
+  let from = current;
+  if (current.name === 'pin') from = current.params.back ?? { name: cancelTarget(), params: {} };
+  else if (needsPin(current.name, current.params)) from = parentBack ?? { name: 'home', params: {} };
   askPin(
     (pin) => {
       api.closeProgram(pin).catch(() => showScreen(from.name, from.params));

@@ -154,6 +154,19 @@ const SCREENS = {
     await p.click('button[type=submit]');
     await p.waitForSelector('.time-choices');
   }],
+  // The parent's choices and the manage screen closed by themselves, their
+  // wait made short: the calm line says why.
+  'time-over-closed': [withPin({ idleSecondMs: 5, state: { allowance: { ...ALLOWANCE, over: true, leftSeconds: 0 } } }), async (p) => {
+    await p.click('.time-over button');
+    await p.fill('#pin', '1234');
+    await p.click('button[type=submit]');
+    await p.waitForSelector('.time-over .notice:not(:empty)');
+  }],
+  'home-parent-closed': [withPin({ idleSecondMs: 5 }), async (p) => {
+    await unlock(p);
+    await p.fill('#addr', 'games.example.com');
+    await p.waitForSelector('.home .notice:not(:empty)');
+  }],
   'manage-allowance': [withPin({ state: { allowance: ALLOWANCE } }), async (p) => {
     await unlock(p);
     await p.evaluate(() => document.querySelector('.card.allowance').scrollIntoView());

@@ -3,12 +3,13 @@
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
+import { asParent } from '../held-pin.js';
 import { allowance, weekendNames } from '../allowance.js';
 import { minutesStepper } from './minutes-stepper.js';
-import { refreshSnapshot, showScreen, state } from '../screen-state.js';
+import { refreshSnapshot, showScreen, state, unsavedWhen } from '../screen-state.js';
 
 // `message` is the status text after a save.
-export function allowanceCard({ pin, messages, message = '' }) {
+export function allowanceCard({ messages, message = '' }) {
   const a = allowance();
   const on = el('input', { type: 'checkbox', id: 'allowance-on', checked: a !== null });
   const school = minutesStepper('allowance-school', tr('allowanceSchool'), a?.schoolMinutes ?? 60);
@@ -18,14 +19,17 @@ export function allowanceCard({ pin, messages, message = '' }) {
   const fields = el('div', { class: 'allowance-fields' }, school.row, weekend.row);
   const slot = el('div', {}, a !== null ? fields : null);
   on.addEventListener('change', () => slot.replaceChildren(...(on.checked ? [fields] : [])));
+  // Minutes or the switch changed but not saved.
+  const initial = [on.checked, school.value(), weekend.value()];
+  unsavedWhen(() => on.checked !== initial[0] || (on.checked && (school.value() !== initial[1] || weekend.value() !== initial[2])));
   const error = messages.errorLine();
   const status = messages.statusLine(message);
   const save = (event) => {
     event.preventDefault();
-    api.setAllowance(pin, on.checked, school.value(), weekend.value()).then(
+    asParent((pin) => api.setAllowance(pin, on.checked, school.value(), weekend.value())).then(
       async () => {
         await refreshSnapshot();
-        showScreen('manage', { pin, message: tr('allowanceSaved'), keep: 'allowance' });
+        showScreen('manage', { message: tr('allowanceSaved'), keep: 'allowance' });
       },
       (failure) => messages.showFailure(error, failure),
     );

@@ -5,7 +5,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { askPin, focusSoon, goHome, keepSnapshot, showScreen, state } from '../screen-state.js';
+import { askPin, focusSoon, goHome, keepSnapshot, openWithPin, showScreen, state } from '../screen-state.js';
 import { calmCard, messageLines } from './parts.js';
 import { toolbar } from './toolbar.js';
 
@@ -24,7 +24,7 @@ export function blockedScreen({ host = '', url = '', shown = '', asked = false }
     askPin(
       (pin) => {
         state.resume = { url, host };
-        showScreen('manage', { pin, address: host });
+        openWithPin(pin, 'manage', { address: host }, here);
       },
       { back: here },
     );

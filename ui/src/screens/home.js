@@ -6,9 +6,9 @@ import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { requestCountShown } from '../request-count.js';
-import { askPin, focusSoon, openTile, render, showScreen, state, whenLeft } from '../screen-state.js';
+import { askPin, focusSoon, openTile, openWithPin, render, state, whenLeft } from '../screen-state.js';
 import { updateBanner } from './update-banner.js';
-import { blanks, brandFooter, breakableDomain, portrait } from './parts.js';
+import { blanks, brandFooter, breakableDomain, noticeLine, portrait } from './parts.js';
 
 function themeButton() {
   const dark = effectiveTheme() === 'dark';
@@ -23,7 +23,8 @@ function themeButton() {
 
 // With a quiet count of the child's requests, unless a parent switched it off.
 function parentButton() {
-  const open = () => askPin((pin) => showScreen('manage', { pin }), { back: { name: 'home', params: { focus: 'parent' } } });
+  const back = { name: 'home', params: { focus: 'parent' } };
+  const open = () => askPin((pin) => openWithPin(pin, 'manage', {}, back), { back });
   const waiting = Number(state.snapshot.requestCount) || 0;
   const counted = waiting > 0 && requestCountShown();
   const count = new Intl.NumberFormat(document.documentElement.lang || 'en').format(waiting);
@@ -149,15 +150,17 @@ function focusReturned(tile, keyboard) {
   }, 0);
 }
 
-// `focus` "parent" when the child comes back from the PIN prompt.
-export function homeScreen({ focus = null } = {}) {
+// `focus` "parent" when the child comes back from the PIN prompt or the
+// parent's screen; `notice` names the calm lines that say why a parent's
+// screen closed by itself.
+export function homeScreen({ focus = null, notice = [] } = {}) {
   const { sites } = state.snapshot;
   const returnTo = state.returnToTile;
   state.returnToTile = null;
   const homeFocus = focus ?? state.homeFocus;
   state.homeFocus = null;
   // Once: a later render of home (the theme button, the banner) keeps its own.
-  if (focus) state.currentScreen.params = {};
+  if (focus) state.currentScreen.params = { notice };
   const parent = parentButton();
   const theme = themeButton();
   const tiles = sites.length > 0 ? tileSection(sites, returnTo) : null;
@@ -180,6 +183,7 @@ export function homeScreen({ focus = null } = {}) {
       el('div', { class: 'top-actions' }, theme, parent),
     ),
     state.updateBanner && updateBanner(state.updateBanner),
+    noticeLine(notice),
     tiles ??
       el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
     // The maker's page is the parent's to open, from their own screen.

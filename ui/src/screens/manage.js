@@ -1,13 +1,16 @@
-// The parent's screen: sites, PIN, language, theme and colours. The accepted
-// PIN lives only in this screen's parameters and goes with every change.
+// The parent's screen: sites, PIN, language, theme and colours. Every
+// change sends the accepted PIN, which the page holds only while this screen
+// is in place (held-pin.js); Done, Cancel, Escape or two minutes without
+// input close the screen and forget it.
 import { el } from '../el.js';
 import { LOCALES, RTL_LANGUAGES, chooseLanguage, tr } from '../i18n.js';
 import { api } from '../bridge.js';
+import { asParent, replaceHeldPin } from '../held-pin.js';
 import { mark } from '../mark.js';
 import { SKINS, currentSkin, setSkin, setThemeChoice, storedTheme } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { icon } from '../icons.js';
-import { focusSoon, keepSnapshot, leaveManage, showScreen, state } from '../screen-state.js';
+import { closeParentScreen, focusSoon, keepSnapshot, leaveManage, onEscape, showScreen, state, unsavedWhen } from '../screen-state.js';
 import { requestCountShown, showRequestCount } from '../request-count.js';
 import { blanks, brandFooter, breakableDomain, hostText, messageLines, textWithHost, textWithName } from './parts.js';
 import { allowanceCard } from './allowance-card.js';
@@ -81,7 +84,7 @@ function rowMaker(remove) {
 // Said under a domain shown in its coded form, for the parent alone.
 const codedNote = () => el('span', { class: 'muted coded-note' }, tr('codedDomainNote'));
 
-function sitesCard({ pin, address, messages, message, screen }) {
+function sitesCard({ address, messages, message, screen }) {
   const addressField = el('input', {
     id: 'addr',
     value: address,
@@ -99,11 +102,11 @@ function sitesCard({ pin, address, messages, message, screen }) {
     event.preventDefault();
     if (messages.reportEmpty(addError, [[addressField, 'error_address_empty']])) return;
     try {
-      const site = await api.addSite(pin, nameField.value, addressField.value);
+      const site = await asParent((pin) => api.addSite(pin, nameField.value, addressField.value));
       // Added from the blocked card: Done sends the child on.
       if (state.resume && site && typeof site.url === 'string') state.resume.site = site;
       keepSnapshot(await api.getState());
-      showScreen('manage', { pin, message: textWithName('siteAdded', site?.name) });
+      showScreen('manage', { message: textWithName('siteAdded', site?.name) });
     } catch (failure) {
       await messages.showFailure(addError, failure);
     }
@@ -112,9 +115,9 @@ function sitesCard({ pin, address, messages, message, screen }) {
   async function remove(site, button) {
     if (!(await confirmRemoval(site, button, screen))) return;
     try {
-      await api.removeSite(pin, site.domain);
+      await asParent((pin) => api.removeSite(pin, site.domain));
       keepSnapshot(await api.getState());
-      showScreen('manage', { pin });
+      showScreen('manage');
     } catch (failure) {
       await messages.showFailure(status, failure);
     }
@@ -136,6 +139,9 @@ function sitesCard({ pin, address, messages, message, screen }) {
         el('button', { class: 'primary', type: 'submit' }, tr('addSite')),
       );
   const card = el('section', { class: 'card' }, el('p', {}, tr('manageText')), form, addError, status, list);
+  // A site typed but not added; an address the screen opened with is not
+  // the parent's edit.
+  if (!locked) unsavedWhen(() => addressField.value !== address || nameField.value !== '');
   return { card, control: locked ? null : address ? nameField : addressField };
 }
 
@@ -153,16 +159,16 @@ function whenText(seconds) {
 // card stays hidden while there are none. Add fills the add form as the
 // blocked card's "Parent: add this site" does; a site added answers the
 // request in the host.
-function requestsCard({ pin, messages, keep }) {
+function requestsCard({ messages, keep }) {
   const card = el('section', { class: 'card requests', hidden: true, 'aria-labelledby': 'requests-title' });
   const status = messages.errorLine();
   const again = () => {
     api.getState().then(keepSnapshot, () => {});
-    showScreen('manage', { pin, keep: 'requests' });
+    showScreen('manage', { keep: 'requests' });
   };
   const dismiss = (domain) => async () => {
     try {
-      await api.dismissRequest(pin, domain);
+      await asParent((pin) => api.dismissRequest(pin, domain));
     } catch (failure) {
       await messages.showFailure(status, failure);
       return;
@@ -171,7 +177,7 @@ function requestsCard({ pin, messages, keep }) {
   };
   async function dismissAll() {
     try {
-      await api.dismissAllRequests(pin);
+      await asParent((pin) => api.dismissAllRequests(pin));
     } catch (failure) {
       await messages.showFailure(status, failure);
       return;
@@ -194,14 +200,14 @@ function requestsCard({ pin, messages, keep }) {
       ),
       el(
         'button',
-        { class: 'primary small', 'aria-label': tr('requestAddSite', { host: shown }), onclick: () => showScreen('manage', { pin, address: shown }) },
+        { class: 'primary small', 'aria-label': tr('requestAddSite', { host: shown }), onclick: () => showScreen('manage', { address: shown }) },
         tr('requestAdd'),
       ),
       el('button', { class: 'secondary small', 'aria-label': tr('requestDismissSite', { host: shown }), onclick: dismiss(request.domain) }, tr('requestDismiss')),
     );
   };
   const countShown = el('input', { type: 'checkbox', id: 'request-count', checked: requestCountShown(), onchange: (event) => showRequestCount(event.target.checked) });
-  api.listRequests(pin).then(
+  asParent((pin) => api.listRequests(pin)).then(
     (list) => {
       if (!card.isConnected || !Array.isArray(list) || list.length === 0) return;
       const dismissAllButton = el('button', { class: 'secondary small', onclick: dismissAll }, tr('requestsDismissAll'));
@@ -222,7 +228,7 @@ function requestsCard({ pin, messages, keep }) {
 const newPinField = (id) =>
   el('input', { type: 'password', inputmode: 'numeric', autocomplete: 'new-password', maxlength: '8', id, required: true });
 
-function pinCard({ pin, messages, message }) {
+function pinCard({ messages, message }) {
   const first = newPinField('newpin');
   const second = newPinField('newpin2');
   const error = messages.errorLine();
@@ -236,8 +242,9 @@ function pinCard({ pin, messages, message }) {
     }
     const newPin = first.value;
     try {
-      await api.changePin(pin, newPin);
-      showScreen('manage', { pin: newPin, message: tr('pinChanged'), keep: 'pin' });
+      await asParent((pin) => api.changePin(pin, newPin));
+      replaceHeldPin(newPin);
+      showScreen('manage', { message: tr('pinChanged'), keep: 'pin' });
     } catch (failure) {
       await messages.showFailure(error, failure);
     }
@@ -247,6 +254,8 @@ function pinCard({ pin, messages, message }) {
     const note = el('p', { class: 'muted policy-note', role: 'note' }, icon('lock'), tr('pinByPolicy'));
     return { card: el('section', { class: 'card' }, el('h2', {}, tr('changePinTitle')), note), control: note };
   }
+  // A new PIN typed but not set.
+  unsavedWhen(() => first.value !== '' || second.value !== '');
   const card = el(
     'section',
     { class: 'card' },
@@ -280,18 +289,18 @@ function choiceGroup({ id, titleId, current, options, pick }) {
   return { group, control: buttons.find((b) => b.getAttribute('aria-pressed') === 'true') ?? buttons[0] };
 }
 
-function languageCard({ pin }) {
+function languageCard() {
   const stored = state.snapshot.language;
   async function pick(value) {
     const language = value || null;
     try {
-      await api.setLanguage(pin, language);
+      await asParent((pin) => api.setLanguage(pin, language));
       keepSnapshot(await api.getState());
     } catch {
       return; // the texts stay as they were
     }
     chooseLanguage(state.snapshot.language);
-    showScreen('manage', { pin, keep: 'language' });
+    showScreen('manage', { keep: 'language' });
   }
   // Each language's name is marked as written in that language, so that it
   // is read out and shaped as such.
@@ -333,11 +342,11 @@ function themeCard() {
   return { card, control };
 }
 
-function skinCard({ pin }) {
+function skinCard() {
   const current = currentSkin();
   const pick = (key) => () => {
     setSkin(key);
-    showScreen('manage', { pin, keep: 'skin' });
+    showScreen('manage', { keep: 'skin' });
   };
   const swatches = SKINS.map((skin) =>
     el(
@@ -373,10 +382,10 @@ function policyProblem() {
 // the card the change came from. `keep` names that card ("pin", "language",
 // "theme", "skin"): after the redraw it is scrolled into view and its control
 // takes the focus, instead of the page starting again at the top.
-export function manageScreen({ pin = '', address = '', message = '', keep = '' } = {}) {
+export function manageScreen({ address = '', message = '', keep = '' } = {}) {
   const messages = messageLines();
   const screen = el('main', { class: 'screen' });
-  const parts = { pin, address, messages, screen };
+  const parts = { address, messages, screen };
   const requests = requestsCard({ ...parts, keep });
   const sites = sitesCard({ ...parts, message: keep === 'pin' || keep === 'allowance' ? '' : message });
   const pinPart = pinCard({ ...parts, message: keep === 'pin' ? message : '' });
@@ -395,7 +404,12 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
         'header',
         { class: 'top' },
         el('div', { class: 'logo-row' }, mark(36), el('h1', {}, tr('manageTitle'))),
-        el('button', { class: 'primary', onclick: leaveManage }, tr('done')),
+        el(
+          'div',
+          { class: 'top-actions' },
+          el('button', { class: 'secondary', onclick: () => closeParentScreen() }, tr('cancel')),
+          el('button', { class: 'primary', onclick: leaveManage }, tr('done')),
+        ),
       ),
       policyProblem(),
       requests,
@@ -409,9 +423,10 @@ export function manageScreen({ pin = '', address = '', message = '', keep = '' }
       // Kiosk mode on a desktop: its keys and menus reach past the window.
       state.snapshot.kioskOnDesktop === true && el('p', { class: 'muted limit', role: 'note' }, tr('kioskOnDesktop')),
       // The parent is here already: the PIN this screen holds opens the page.
-      brandFooter(() => api.openSandpiper(pin).catch(() => {})),
+      brandFooter(() => asParent((pin) => api.openSandpiper(pin)).catch(() => {})),
     ),
   );
+  onEscape(() => closeParentScreen());
   const kept = cards[keep];
   if (kept) keepInView(kept);
   else if (keep !== 'requests' && sites.control) focusSoon(sites.control);

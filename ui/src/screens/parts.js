@@ -161,6 +161,18 @@ export function messageLines() {
   };
 }
 
+// The calm lines that tell why a parent's screen closed by itself, given
+// their text keys; nothing when there are none.
+export function noticeLine(keys) {
+  if (!Array.isArray(keys) || keys.length === 0) return null;
+  const line = el('p', { class: 'notice', role: 'status' });
+  // Put in place empty, so that assistive technology announces the words.
+  // Sentences after a full stop that needs no space (Japanese) follow it directly.
+  const words = keys.map((key) => tr(key)).reduce((text, next) => text + (/[。！？]$/.test(text) ? '' : ' ') + next);
+  setTimeout(() => line.replaceChildren(words), ANNOUNCE_DELAY_MS);
+  return line;
+}
+
 // The calm card of the blocked and load-failure screens: an icon, a title,
 // the host and a text, announced as one message, then the buttons, which
 // are not part of it.

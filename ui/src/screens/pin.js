@@ -3,7 +3,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { cancelTarget, focusSoon, keepSnapshot, showScreen, whenLeft } from '../screen-state.js';
+import { cancelTarget, focusSoon, keepSnapshot, onEscape, showScreen, whenLeft } from '../screen-state.js';
 import { messageLines } from './parts.js';
 
 // `text` explains what the PIN is for and `action` names the button by what
@@ -71,13 +71,7 @@ export function pinScreen({ then, text = 'pinPromptText', action = 'unlock', bac
   const cancel = () => (back ? showScreen(back.name, back.params) : showScreen(cancelTarget()));
 
   // Escape is Cancel, wherever the focus is on this screen.
-  const onKey = (event) => {
-    if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
-    event.preventDefault();
-    cancel();
-  };
-  document.addEventListener('keydown', onKey);
-  whenLeft(() => document.removeEventListener('keydown', onKey));
+  onEscape(cancel);
 
   focusSoon(field);
   // Opened during a lock-out, the prompt rests from the start.

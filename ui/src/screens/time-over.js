@@ -5,13 +5,20 @@
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
+import { asParent } from '../held-pin.js';
 import { EXTRA_CHOICES, allowance, resumeText } from '../allowance.js';
-import { askPin, refreshSnapshot, showScreen } from '../screen-state.js';
-import { messageLines, portrait } from './parts.js';
+import { askPin, closeParentScreen, focusSoon, onEscape, openWithPin, refreshSnapshot, showScreen } from '../screen-state.js';
+import { messageLines, noticeLine, portrait } from './parts.js';
 
-// `pin`: the parent's accepted PIN, once given; the screen then offers the
-// parent's choices in place of the button that asks for it.
-export function timeOverScreen({ pin = '' } = {}) {
+// Where the parent's prompt and choices return: this screen, the keyboard
+// on the parent's button.
+const BACK = { name: 'timeover', params: { focus: 'parent' } };
+
+// `choices`: the parent has given the PIN, and the screen offers the
+// parent's choices in place of the button that asks for it, with Cancel.
+// `notice` names the calm lines that say why the choices closed; `focus`
+// "parent" puts the keyboard on the parent's button.
+export function timeOverScreen({ choices = false, notice = [], focus = null } = {}) {
   const messages = messageLines();
   const line = messages.errorLine();
   const done = async () => {
@@ -19,28 +26,31 @@ export function timeOverScreen({ pin = '' } = {}) {
     showScreen('home');
   };
   const failed = (error) => messages.showFailure(line, error);
-  const parentPart = pin
-    ? el(
-        'div',
-        { class: 'time-choices' },
-        el(
-          'div',
-          { class: 'row' },
-          EXTRA_CHOICES.map((minutes) =>
-            el('button', { class: 'primary', onclick: () => api.giveTime(pin, minutes).then(done, failed) }, tr('giveMinutes', { minutes })),
-          ),
-        ),
-        el('button', { class: 'secondary', onclick: () => api.setAllowance(pin, false, 0, 0).then(done, failed) }, tr('allowanceOffButton')),
-      )
-    : el(
-        'button',
-        {
-          class: 'secondary',
-          onclick: () =>
-            askPin((accepted) => showScreen('timeover', { pin: accepted }), { text: 'pinPromptTime', back: { name: 'timeover', params: {} } }),
-        },
-        tr('moreTimeButton'),
-      );
+  let parentPart;
+  if (choices) {
+    const give = EXTRA_CHOICES.map((minutes) =>
+      el('button', { class: 'primary', onclick: () => asParent((pin) => api.giveTime(pin, minutes)).then(done, failed) }, tr('giveMinutes', { minutes })),
+    );
+    parentPart = el(
+      'div',
+      { class: 'time-choices' },
+      el('div', { class: 'row' }, give),
+      el('button', { class: 'secondary', onclick: () => asParent((pin) => api.setAllowance(pin, false, 0, 0)).then(done, failed) }, tr('allowanceOffButton')),
+      el('button', { class: 'secondary', onclick: () => closeParentScreen() }, tr('cancel')),
+    );
+    onEscape(() => closeParentScreen());
+    focusSoon(give[0]);
+  } else {
+    parentPart = el(
+      'button',
+      {
+        class: 'secondary',
+        onclick: () => askPin((accepted) => openWithPin(accepted, 'timeover', { choices: true }, BACK), { text: 'pinPromptTime', back: BACK }),
+      },
+      tr('moreTimeButton'),
+    );
+    if (focus === 'parent') focusSoon(parentPart);
+  }
   return el(
     'main',
     { class: 'screen center time-over' },
@@ -51,6 +61,7 @@ export function timeOverScreen({ pin = '' } = {}) {
       el('div', { class: 'message', role: 'alert' }, el('h1', {}, tr('timeOverTitle')), el('p', {}, resumeText(allowance())), el('p', { class: 'muted' }, tr('timeOverAsk'))),
       parentPart,
       line,
+      noticeLine(notice),
     ),
   );
 }

@@ -3,7 +3,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { mark } from '../mark.js';
-import { focusSoon, keepSnapshot, showScreen } from '../screen-state.js';
+import { focusSoon, keepSnapshot, openWithPin } from '../screen-state.js';
 import { brandFooter, messageLines, portrait } from './parts.js';
 
 const pinField = (id) =>
@@ -26,7 +26,8 @@ export function welcomeScreen() {
     try {
       await api.setFirstPin(pin);
       keepSnapshot(await api.getState());
-      showScreen('manage', { pin });
+      // Nowhere to go back to but the child's home.
+      openWithPin(pin, 'manage', {}, { name: 'home', params: {} });
     } catch (failure) {
       await messages.showFailure(error, failure);
     }

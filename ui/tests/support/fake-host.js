@@ -7,7 +7,9 @@ export function installFakeHost(config) {
     // The child's requests, oldest first, as the host keeps them.
     requests: structuredClone(config.requests ?? []),
     now: config.now ?? Math.floor(Date.now() / 1000), // seconds, for the times of requests
-    pin: config.pin ?? (config.state?.hasPin ? '1234' : null),
+    // A PIN given as its digits is never whole in the page's scripts, so a
+    // test can look for copies the page itself made.
+    pin: Array.isArray(config.pin) ? config.pin.join('') : config.pin ?? (config.state?.hasPin ? '1234' : null),
     wrongInARow: 0,
     fail: config.fail ?? {}, // command -> failure string, answered every time
     failOnce: config.failOnce ?? {}, // command -> failure string, answered once
@@ -23,6 +25,8 @@ export function installFakeHost(config) {
     dialogs: new Set(), // ids of the site dialogs waiting for an answer
   };
   window.__host = host;
+  // The parent screens' seconds made shorter, as the test binary does.
+  if (config.idleSecondMs !== undefined) window.__brindleIdleSecondMs = config.idleSecondMs;
   host.callsOf = (command) => host.calls.filter((call) => call.command === command).map((call) => call.args);
   // Plays a site's dialog: it waits for an answer until answered or closed.
   host.openDialog = (dialog) => {
