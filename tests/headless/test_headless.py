@@ -151,7 +151,7 @@ with tempfile.TemporaryDirectory() as folder:
     log = d.raw('{"host_log": true}')["ok"]
     check("window calls", [l for l in log if l.startswith(("navigate", "show", "hide", "title"))],
           ["navigate content https://kids.example.org/x", "show content", "show content",
-           "navigate content about:blank", "title main Brindle", "hide content"])
+           "hide content", "navigate content about:blank", "title main Brindle"])
     d.close()
 
     # A hand-written list of 200: a new domain is too many, a saved one exists.
