@@ -5,7 +5,7 @@
 // administrators can have written a file that is used (root on Linux;
 // Administrators or SYSTEM on Windows); anything else is ignored. A file
 // that only they can have written but that does not read as a policy locks
-// the computer until it is mended, with each fault told.
+// the computer until it is fixed, with each fault told.
 
 #include <cstdint>
 #include <filesystem>

@@ -83,7 +83,10 @@ TrustedFile read_trusted_file(const std::filesystem::path& file, std::uintmax_t 
   }
   const Closer dir_closer{dir};
   struct stat st {};
-  if (::fstat(dir, &st) != 0) return untrusted("the folder " + path_text(folder) + " cannot be read");
+  if (::fstat(dir, &st) != 0) {
+    return untrusted("the folder " + path_text(folder) + " cannot be read (" +
+                     std::generic_category().message(errno) + ")");
+  }
   if (auto why = untrusted_by(st, "the folder " + path_text(folder))) return untrusted(*why);
   const int fd = ::openat(dir, file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {

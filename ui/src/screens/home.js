@@ -151,7 +151,7 @@ function focusReturned(tile, keyboard) {
 
 // In place of the tiles when there are none: a parent can add some; or,
 // while the computer's system policy is broken, it opens none until the
-// person who set it up mends it (the parent's screen names the mistake).
+// person who set it up fixes it (the parent's screen names the mistake).
 function emptyCard() {
   if (state.snapshot.policy?.invalid) {
     return el(
