@@ -82,18 +82,18 @@ TrustedFile read_trusted_file(const std::filesystem::path& file, std::uintmax_t 
     return untrusted(path_text(folder) + " cannot be read (" + std::generic_category().message(err) + ")");
   }
   const Closer dir_closer{dir};
+  const int fd = ::openat(dir, file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int open_error = errno;
+  if (fd < 0 && open_error == ENOENT) return {};
+  if (fd < 0 && open_error == ELOOP) return untrusted(path_text(file) + " is a link");
+  const Closer file_closer{fd};
   struct stat st {};
   if (::fstat(dir, &st) != 0) {
     return untrusted("the folder " + path_text(folder) + " cannot be read (" +
                      std::generic_category().message(errno) + ")");
   }
   if (auto why = untrusted_by(st, "the folder " + path_text(folder))) return untrusted(*why);
-  const int fd = ::openat(dir, file.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    return err == ENOENT ? TrustedFile{} : judged_unopened(dir, folder, file, err);
-  }
-  const Closer file_closer{fd};
+  if (fd < 0) return judged_unopened(dir, folder, file, open_error);
   if (::fstat(fd, &st) != 0) return unreadable(path_text(file), errno);
   if (!S_ISREG(st.st_mode)) return untrusted(path_text(file) + " is not a regular file");
   if (auto why = untrusted_by(st, path_text(file))) return untrusted(*why);

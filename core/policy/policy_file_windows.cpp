@@ -221,14 +221,17 @@ TrustedFile read_trusted_file(const std::filesystem::path& file, std::uintmax_t 
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return untrusted(path_text(folder) + " is not a folder");
   }
-  if (auto why = untrusted_handle(dir.get(), "the folder " + path_text(folder))) return untrusted(*why);
   DWORD error = ERROR_SUCCESS;
   const win32::Handle opened(open_in(dir.get(), file.filename(), FILE_GENERIC_READ, error));
-  if (!opened.valid()) return not_found(error) ? TrustedFile{} : judged_unopened(dir.get(), file, error);
-  if (!::GetFileInformationByHandle(opened.get(), &info)) return cannot_read(file, ::GetLastError());
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return untrusted(path_text(file) + " is a link");
+  if (!opened.valid() && not_found(error)) return {};
+  if (opened.valid()) {
+    if (!::GetFileInformationByHandle(opened.get(), &info)) return cannot_read(file, ::GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return untrusted(path_text(file) + " is a link");
+    }
   }
+  if (auto why = untrusted_handle(dir.get(), "the folder " + path_text(folder))) return untrusted(*why);
+  if (!opened.valid()) return judged_unopened(dir.get(), file, error);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
       ::GetFileType(opened.get()) != FILE_TYPE_DISK) {
     return untrusted(path_text(file) + " is not a regular file");
