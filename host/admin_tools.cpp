@@ -33,7 +33,8 @@ int check_policy(const std::filesystem::path& path, std::ostream& out, std::ostr
     case policy::State::invalid:
       for (const std::string& e : loaded.parsed.errors) err << file << ": " << e << "\n";
       for (const std::string& w : loaded.parsed.warnings) err << file << ": warning: " << w << "\n";
-      err << file << ": not valid; Brindle would use none of it\n";
+      err << file << ": not valid; until it is fixed, Brindle opens no site on any account, takes "
+                     "no sites or PIN from parents, and starts in kiosk mode\n";
       return 1;
     case policy::State::applied:
       break;
@@ -49,6 +50,11 @@ int check_policy(const std::filesystem::path& path, std::ostream& out, std::ostr
   out << "colours: " << shown(p.skin) << "\n";
   out << "kiosk: " << (p.kiosk ? (*p.kiosk ? "true" : "false") : "not set") << "\n";
   for (const std::string& w : loaded.parsed.warnings) err << file << ": warning: " << w << "\n";
+  // Root reads anything; the children's accounts may not, and would then
+  // open no site.
+  if (const auto why = admin_platform::unreadable_by_users(path)) {
+    err << file << ": warning: " << *why << "; until then Brindle opens no site on other accounts\n";
+  }
   return 0;
 }
 

@@ -2,7 +2,9 @@
 // What the administrator's commands do each platform's way
 // (admin_tools_posix.cpp, admin_tools_windows.cpp).
 
+#include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,10 @@ bool read_unechoed_line(std::istream& in, const char* prompt, std::ostream& err,
 // What the file and its folder must be for the program to trust them, and
 // how to make them so, for a policy file that would be ignored.
 std::string_view trusted_policy_help();
+
+// For a policy the administrator checks: why the other users' accounts could
+// not read it, though the administrator can (Brindle then opens no site
+// there); nothing when they can, or when the platform cannot tell.
+std::optional<std::string> unreadable_by_users(const std::filesystem::path& file);
 
 }  // namespace brindle::host::admin_platform

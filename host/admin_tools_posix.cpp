@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +51,18 @@ std::string_view trusted_policy_help() {
          "Keep the policy in a folder of its own, as Brindle does:\n"
          "  sudo install -d -o root -g root -m 755 /etc/brindle\n"
          "  sudo install -o root -g root -m 644 FILE /etc/brindle/policy.json\n";
+}
+
+std::optional<std::string> unreadable_by_users(const std::filesystem::path& file) {
+  struct stat st {};
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {
+    return "other users cannot look into its folder (make the folder 755)";
+  }
+  if (::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IROTH) == 0) {
+    return "other users cannot read it (make it 644)";
+  }
+  return std::nullopt;
 }
 
 }  // namespace brindle::host::admin_platform

@@ -85,7 +85,7 @@ Json policy_json(const Policy& policy) {
   Json out = Json::object();
   out["sites"] = std::move(sites);
   out["localSites"] = policy.local_sites;
-  out["pin"] = policy.pin_hash.has_value();
+  out["pin"] = policy.locks_pin();
   out["theme"] = optional(policy.theme);
   out["skin"] = optional(policy.skin);
   out["ignored"] = optional(policy.ignored);

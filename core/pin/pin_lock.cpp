@@ -125,6 +125,7 @@ Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock) {
 
 Outcome set_first_pin(Store& store, std::string_view pin) {
   if (pin_hash_in_force(store)) return errors::pin_already_set;
+  if (store.policy.locks_pin()) return errors::pin_by_policy;
   Hashed hashed = hash_pin(pin);
   if (!hashed.error.empty()) return hashed.error;
   store.data.pin_hash = std::move(hashed.phc);
@@ -138,7 +139,7 @@ Outcome check_pin(Store& store, std::string_view pin, const Clock& clock) {
 Outcome change_pin(Store& store, std::string_view pin, std::string_view new_pin,
                    const Clock& clock) {
   // Before the check, so that asking cannot count towards a lock-out.
-  if (store.policy.pin_hash) return errors::pin_by_policy;
+  if (store.policy.locks_pin()) return errors::pin_by_policy;
   if (Outcome failed = verify_pin(store, pin, clock)) return failed;
   Hashed hashed = hash_pin(new_pin);
   if (!hashed.error.empty()) return hashed.error;

@@ -224,6 +224,10 @@ struct TwiceFinder {
   }
 };
 
+// The mistakes of a broken file that the parent's screen shows; the
+// checker lists every one.
+constexpr std::size_t kErrorsTold = 10;
+
 Loaded ignored(std::string reason) {
   Loaded loaded;
   loaded.state = State::ignored;
@@ -278,6 +282,10 @@ Loaded read_policy(const std::filesystem::path& file) {
       return loaded;
     case TrustedFile::Outcome::untrusted:
       return ignored(std::move(read.reason));
+    case TrustedFile::Outcome::unreadable:
+      loaded.state = State::invalid;
+      loaded.parsed.errors.push_back(std::move(read.reason));
+      return loaded;
     case TrustedFile::Outcome::too_large:
       loaded.state = State::invalid;
       loaded.parsed.errors.push_back("the file is larger than " + std::to_string(kMaxPolicyBytes) + " bytes");
@@ -300,11 +308,23 @@ Policy in_force(const Loaded& loaded) {
       return none;
     }
     case State::invalid: {
-      Policy none;
+      // Only the administrators can have written it, so it was meant to
+      // apply: nothing of it is used, and everything it could have locked
+      // is locked, so that a mistake in it never unlocks a computer.
+      Policy locked;
+      locked.local_sites = false;
+      locked.kiosk = true;
       std::string all;
-      for (const std::string& e : loaded.parsed.errors) all += (all.empty() ? "" : "; ") + e;
-      none.invalid = all;
-      return none;
+      const std::vector<std::string>& errors = loaded.parsed.errors;
+      for (std::size_t i = 0; i < std::min(errors.size(), kErrorsTold); ++i) {
+        all += (all.empty() ? "" : "; ") + errors[i];
+      }
+      if (errors.size() > kErrorsTold) {
+        all += "; and " + std::to_string(errors.size() - kErrorsTold) +
+               " more (brindle --check-policy lists them all)";
+      }
+      locked.invalid = all;
+      return locked;
     }
   }
   return {};
@@ -312,7 +332,10 @@ Policy in_force(const Loaded& loaded) {
 
 std::optional<std::string> notice(const Policy& policy) {
   if (policy.ignored) return "The system policy was ignored: " + *policy.ignored;
-  if (policy.invalid) return "The system policy is not valid and was not used: " + *policy.invalid;
+  if (policy.invalid) {
+    return "The system policy is not valid, so Brindle opens no site until it is fixed: " +
+           *policy.invalid;
+  }
   return std::nullopt;
 }
 

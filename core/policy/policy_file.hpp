@@ -3,8 +3,9 @@
 // sites that are always allowed, whether the local list may add to them, the
 // parent PIN, and defaults for the interface. Only the system's
 // administrators can have written a file that is used (root on Linux;
-// Administrators or SYSTEM on Windows); anything else is ignored, and a file
-// that does not read as a policy is not used at all, with each fault told.
+// Administrators or SYSTEM on Windows); anything else is ignored. A file
+// that only they can have written but that does not read as a policy locks
+// the computer until it is fixed, with each fault told.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +40,7 @@ Parsed parse_policy(std::string_view text);
 enum class State {
   absent,   // no file (or no folder): nothing changes
   ignored,  // there, but not safe to trust: not used
-  invalid,  // trusted, but not a valid policy: not used
+  invalid,  // trusted, but unreadable or not a valid policy: locks everything it could
   applied,
 };
 
@@ -55,8 +56,11 @@ struct Loaded {
 // SYSTEM, with an access list that lets no one else change them.
 Loaded read_policy(const std::filesystem::path& file);
 
-// The Policy to put in the Store: the file's when it applies; otherwise an
-// empty one that carries why nothing of the file is used.
+// The Policy to put in the Store: the file's when it applies; for an
+// invalid one, none of its sites or PIN but a locked list, a PIN that
+// cannot be set or changed here, and kiosk mode, with the mistakes (the
+// first ten, each with its place); otherwise an empty one that carries why
+// the file is ignored.
 Policy in_force(const Loaded& loaded);
 
 // What to tell about a policy file that is not used, in a sentence; nothing

@@ -87,6 +87,11 @@ TrustedFile cannot_read(const std::filesystem::path& what, DWORD error) {
   return untrusted(path_text(what) + " cannot be read (" + win32::error_text(error) + ")");
 }
 
+TrustedFile unreadable(const std::filesystem::path& what, DWORD error) {
+  return {TrustedFile::Outcome::unreadable, {},
+          path_text(what) + " cannot be read (" + win32::error_text(error) + ")"};
+}
+
 bool not_found(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -107,7 +112,7 @@ std::optional<std::string> untrusted_handle(HANDLE handle, const std::string& wh
 // Opens `name` inside the opened folder, as openat does on Linux: the
 // folder cannot be swapped for another between its check and this. A link
 // is opened as the link.
-HANDLE open_in(HANDLE folder, const std::filesystem::path& name, DWORD& error) {
+HANDLE open_in(HANDLE folder, const std::filesystem::path& name, ACCESS_MASK access, DWORD& error) {
   std::wstring text = name.native();
   UNICODE_STRING unicode{};
   unicode.Buffer = text.data();
@@ -117,7 +122,7 @@ HANDLE open_in(HANDLE folder, const std::filesystem::path& name, DWORD& error) {
   IO_STATUS_BLOCK status{};
   HANDLE file = INVALID_HANDLE_VALUE;
   const NTSTATUS result = ::NtCreateFile(
-      &file, FILE_GENERIC_READ, &object, &status, nullptr, 0,
+      &file, access, &object, &status, nullptr, 0,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
       FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (!NT_SUCCESS(result)) {
@@ -125,6 +130,27 @@ HANDLE open_in(HANDLE folder, const std::filesystem::path& name, DWORD& error) {
     return INVALID_HANDLE_VALUE;
   }
   return file;
+}
+
+// A file in the administrators' folder that the user cannot open, judged by
+// its owner and access list where the user may read those: theirs, or
+// unknown (only they can have put it there), is their mistake; anything
+// else is not trusted as before.
+TrustedFile judged_unopened(HANDLE folder, const std::filesystem::path& file, DWORD error) {
+  DWORD again = ERROR_SUCCESS;
+  const win32::Handle described(
+      open_in(folder, file.filename(), READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, again));
+  if (!described.valid()) return not_found(again) ? TrustedFile{} : unreadable(file, error);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(described.get(), &info)) return unreadable(file, error);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return untrusted(path_text(file) + " is a link");
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return untrusted(path_text(file) + " is not a regular file");
+  }
+  if (auto why = untrusted_handle(described.get(), path_text(file))) return untrusted(*why);
+  return unreadable(file, error);
 }
 
 }  // namespace
@@ -196,13 +222,16 @@ TrustedFile read_trusted_file(const std::filesystem::path& file, std::uintmax_t 
     return untrusted(path_text(folder) + " is not a folder");
   }
   DWORD error = ERROR_SUCCESS;
-  const win32::Handle opened(open_in(dir.get(), file.filename(), error));
-  if (!opened.valid()) return not_found(error) ? TrustedFile{} : cannot_read(file, error);
-  if (!::GetFileInformationByHandle(opened.get(), &info)) return cannot_read(file, ::GetLastError());
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return untrusted(path_text(file) + " is a link");
+  const win32::Handle opened(open_in(dir.get(), file.filename(), FILE_GENERIC_READ, error));
+  if (!opened.valid() && not_found(error)) return {};
+  if (opened.valid()) {
+    if (!::GetFileInformationByHandle(opened.get(), &info)) return cannot_read(file, ::GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return untrusted(path_text(file) + " is a link");
+    }
   }
   if (auto why = untrusted_handle(dir.get(), "the folder " + path_text(folder))) return untrusted(*why);
+  if (!opened.valid()) return judged_unopened(dir.get(), file, error);
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
       ::GetFileType(opened.get()) != FILE_TYPE_DISK) {
     return untrusted(path_text(file) + " is not a regular file");
@@ -210,10 +239,10 @@ TrustedFile read_trusted_file(const std::filesystem::path& file, std::uintmax_t 
   if (auto why = untrusted_handle(opened.get(), path_text(file))) return untrusted(*why);
   const TrustedFile too_large{TrustedFile::Outcome::too_large, {}, {}};
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(opened.get(), &size)) return cannot_read(file, ::GetLastError());
+  if (!::GetFileSizeEx(opened.get(), &size)) return unreadable(file, ::GetLastError());
   if (static_cast<std::uintmax_t>(size.QuadPart) > max_bytes) return too_large;
   std::string text;
-  if (!win32::read_capped(opened.get(), max_bytes, text)) return cannot_read(file, ::GetLastError());
+  if (!win32::read_capped(opened.get(), max_bytes, text)) return unreadable(file, ::GetLastError());
   if (text.size() > max_bytes) return too_large;
   return {TrustedFile::Outcome::read, std::move(text), {}};
 }

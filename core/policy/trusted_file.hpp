@@ -12,7 +12,11 @@ namespace brindle::policy {
 struct TrustedFile {
   enum class Outcome {
     absent,     // no file, or no folder
-    untrusted,  // there, but not to be trusted or not readable: `reason` says why
+    untrusted,  // there, but not to be trusted (or nothing tells who wrote it): `reason` says why
+    // In a trusted folder, and not found untrusted, but it cannot be read
+    // (no access, an I/O error): only the administrators can have put it
+    // there, so it is their mistake. `reason` says why.
+    unreadable,
     too_large,  // trusted, but larger than the limit
     read,       // trusted: `text` holds the content
   };
@@ -22,7 +26,8 @@ struct TrustedFile {
 };
 
 // Opens the folder and the file without following a link and judges them by
-// what was opened, so that nothing can be swapped in between.
+// what was opened, so that nothing can be swapped in between. A file that
+// cannot be opened is judged by what its trusted folder says of it.
 TrustedFile read_trusted_file(const std::filesystem::path& file, std::uintmax_t max_bytes);
 
 }  // namespace brindle::policy

@@ -68,9 +68,14 @@ struct Policy {
   std::optional<std::string> skin;
   std::optional<bool> kiosk;
   // Set when a policy file is there but is not used, and why, for the
-  // parent's screen.
+  // parent's screen: ignored when it cannot be trusted; invalid when it is
+  // the administrators' but broken, which locks what it could have set.
   std::optional<std::string> ignored;
   std::optional<std::string> invalid;
+
+  // The PIN is the administrator's, not to be set or changed here: the
+  // policy sets one, or it is broken and might have.
+  bool locks_pin() const { return pin_hash.has_value() || invalid.has_value(); }
 
   bool operator==(const Policy&) const = default;
 };

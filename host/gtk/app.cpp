@@ -98,8 +98,10 @@ void App::on_interface_loaded(WebKitWebView* view, WebKitLoadEvent event, gpoint
   self->host_->navigate(kContentView, std::string(kEmptyPage));
 }
 
-std::optional<std::string> App::set_up(GtkApplication* app) {
-  // 1. Settings, before anything can call a command or judge a navigation.
+// Before GTK and the engine start: what they start writes into the home
+// (fontconfig, for one, a font cache when the fonts changed since fc-cache
+// ran), and a start refused here must write nothing.
+std::optional<std::string> App::read_settings() {
   const auto config_folder = app_folder(AppBase::config);
   const auto data_folder = app_folder(AppBase::data);
   const auto cache_folder = app_folder(AppBase::cache);
@@ -110,19 +112,29 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
     return "the folders for the sites' data cannot be determined (set HOME, or XDG_DATA_HOME "
            "and XDG_CACHE_HOME)";
   }
+  data_folder_ = *data_folder;
+  cache_folder_ = *cache_folder;
   shared_.store.path = settings_file_in(*config_folder);
   // A file that is there but cannot be read stops the start: only a missing
   // file means a first start.
   LoadedSettings loaded = load_settings(shared_.store.path);
   if (loaded.unreadable) return *loaded.unreadable;
   shared_.store.data = std::move(loaded.data);
-  // The administrator's policy, read once; where it speaks it wins.
+  // The administrator's policy, read once; where it speaks it wins. A
+  // policy file changed later counts from the next start.
   shared_.store.policy = policy::in_force(
       policy::read_policy(hooks_.policy_file.value_or(policy::system_policy_file())));
   if (const auto notice = policy::notice(shared_.store.policy)) {
     std::cerr << config::kProductName << ": " << *notice << std::endl;
   }
   if (shared_.store.policy.kiosk) options_.kiosk = *shared_.store.policy.kiosk;
+  return std::nullopt;
+}
+
+std::optional<std::string> App::set_up(GtkApplication* app) {
+  // 1. The settings are in the store already (read_settings, before the
+  // toolkit started), so before anything can call a command or judge a
+  // navigation.
 
   // 2. The engine-free objects.
   gtk_host_ = std::make_unique<GtkWebHost>();
@@ -156,12 +168,12 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
 
   // 3. The window, in the background the page last painted.
   kiosk_on_desktop_ =
-      open_main_window(*gtk_host_, app, *cache_folder, *close_guard_, options_.kiosk);
+      open_main_window(*gtk_host_, app, cache_folder_, *close_guard_, options_.kiosk);
 
   // 4. The engine: the shared session and both views.
   if (!host_scripts_present()) return "the program's view scripts are missing from this build";
   WebKitNetworkSession* session =
-      new_network_session(*data_folder / "webkit", *cache_folder / "webkit");
+      new_network_session(data_folder_ / "webkit", cache_folder_ / "webkit");
   const NewView ui = new_interface_view(session, &interface_view_);
   interface_view_ = ui.view;
   const NewView content = new_content_view(session);
@@ -173,7 +185,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   // 5. The wiring: the content view's hooks to the guard, the commands, and
   // the bridge from the interface view to the commands.
   content_ = std::make_unique<ContentView>(shared_, *guard_, *gtk_host_, content.manager,
-                                           (*cache_folder / "webkit" / "rules").string());
+                                           (cache_folder_ / "webkit" / "rules").string());
   content_->attach(content.view, session);
   if (hooks_.rules_for) content_->set_rules_for(hooks_.rules_for);
   if (hooks_.load_timeout) content_->set_load_timeout(*hooks_.load_timeout);
@@ -242,6 +254,10 @@ int App::run(int argc, char** argv) {
   const ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.start) return print_answer(parsed);
   options_ = *parsed.start;
+  if (auto refused = read_settings()) {
+    report_start_failure(*refused);
+    return 1;
+  }
   prefer_software_drawing();
   // The window's class and icon match the desktop entry and the installed
   // icon, so the desktop ties the window to its menu entry.

@@ -1,5 +1,5 @@
 #pragma once
-// Start-up: settings first, then the window "main" with the interface view
+// Start-up: settings first, before the toolkit starts, then the window "main" with the interface view
 // "ui" and the content view "content", the bridge and the guard, then the
 // event loop until the window is closed.
 
@@ -89,12 +89,17 @@ class App {
   void end_tasks();
   void lay_out_again() noexcept;
   const allowance::Clock& allowance_clock() const;
+  // The settings file and the policy into the store, and the program's
+  // folders; an error text when the start must stop there.
+  std::optional<std::string> read_settings();
   // The set-up step; an error text on failure.
   std::optional<std::string> set_up(GtkApplication* app);
 
   AppHooks hooks_;
   Options options_;
   bool kiosk_on_desktop_ = false;  // kiosk asked for, under a window manager
+  std::filesystem::path data_folder_;   // the engine's cookies and site storage
+  std::filesystem::path cache_folder_;  // what can be made again
   SharedStore shared_;
   std::unique_ptr<GtkWebHost> gtk_host_;
   WebHost* host_ = nullptr;

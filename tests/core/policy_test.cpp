@@ -162,6 +162,53 @@ TEST(PolicyStore, SitesInForceIsTheAllowedList) {
   }
 }
 
+// What a trusted file that is not a policy puts in force, for each kind of
+// fault: none of its own sites or PIN, and everything it could have locked
+// locked - the list, the PIN and kiosk mode - so that a typo does not unlock
+// a classroom. The parent's screen and the standard error stream name the
+// mistake with its place.
+TEST(PolicyInForce, ABrokenTrustedFileLocksWhatItCouldLock) {
+  struct Broken {
+    const char* what;
+    Parsed parsed;
+    const char* told;  // a part of what the parent is told
+  };
+  Parsed too_large;
+  too_large.errors = {"the file is larger than 1048576 bytes"};
+  Parsed unreadable;
+  unreadable.errors = {"/etc/brindle/policy.json cannot be read (Permission denied)"};
+  const std::vector<Broken> cases = {
+      {"not JSON", parse_policy("{\n  \"sites\": [,]\n}"), "line 2, column 13"},
+      {"empty", parse_policy(""), "line 1, column 1"},
+      {"a wrong type", parse_policy(R"({"local_sites": "no", "pin_hash": ")" + cheap_hash() + "\"}"),
+       "local_sites: must be true or false"},
+      {"one bad site among good ones",
+       parse_policy(R"({"sites": [{"url": "school.example"}, {"url": 5}], "kiosk": false})"),
+       "sites[1].url"},
+      {"too large", too_large, "larger than"},
+      {"unreadable", unreadable, "cannot be read (Permission denied)"},
+  };
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.parsed.errors.empty());
+    Loaded loaded;
+    loaded.state = State::invalid;
+    loaded.parsed = c.parsed;
+    const Policy used = in_force(loaded);
+    EXPECT_TRUE(used.sites.empty());
+    EXPECT_FALSE(used.pin_hash);  // not even a well-formed one of a broken file
+    EXPECT_FALSE(used.local_sites);
+    EXPECT_EQ(used.kiosk, true);
+    EXPECT_FALSE(used.language || used.theme || used.skin);
+    ASSERT_TRUE(used.invalid);
+    EXPECT_NE(used.invalid->find(c.told), std::string::npos) << *used.invalid;
+    const auto told = notice(used);
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->find("opens no site"), std::string::npos) << *told;
+    EXPECT_NE(told->find(c.told), std::string::npos) << *told;
+  }
+}
+
 // Whoever may write the folders, a file that is not there is no policy.
 TEST(PolicyTrust, NoFileOrNoFolderIsNoPolicy) {
   testing::TempDir temp;
@@ -257,6 +304,49 @@ TEST_F(PolicyCommands, APolicyPinCountsAsSetOnAFreshAccount) {
   EXPECT_EQ(call("set_first_pin", {{"pin", "1111"}}).error(), errors::pin_already_set);
   EXPECT_FALSE(shared.store.data.pin_hash);
   EXPECT_TRUE(call("add_site", {{"pin", "2468"}, {"name", ""}, {"address", "new.example"}}).ok);
+}
+
+// Under a broken policy the account's own PIN opens the parent's screen (it
+// is the only PIN there is) to show the mistake, but nothing the policy
+// could have set can be changed there, and no first PIN can be set over it.
+TEST_F(PolicyCommands, ABrokenPolicyOpensNoSiteAndLocksWhatItCouldSet) {
+  Loaded broken;
+  broken.state = State::invalid;
+  broken.parsed = parse_policy("{\"sites\": [\n  {\"url\": \"school.example\"}\n  {\"url\": \"x.example\"}]}");
+  const auto fresh = [&] {
+    shared.store.data = Data{};
+    shared.store.data.sites = {{"Local", "https://local.example/", "local.example"}};
+    shared.store.policy = in_force(broken);
+  };
+
+  // An account without a PIN of its own: no welcome screen for a child to
+  // take over, and nothing to open.
+  fresh();
+  EXPECT_EQ(call("set_first_pin", {{"pin", "1111"}}).error(), errors::pin_by_policy);
+  EXPECT_FALSE(shared.store.data.pin_hash);
+  Json snapshot = layer.state_snapshot();
+  EXPECT_EQ(snapshot["hasPin"], false);
+  EXPECT_TRUE(snapshot["sites"].empty());
+  EXPECT_EQ(snapshot["policy"]["localSites"], false);
+  EXPECT_EQ(snapshot["policy"]["pin"], true);
+  EXPECT_NE(snapshot["policy"]["invalid"].get<std::string>().find("line 3, column 3"), std::string::npos)
+      << snapshot["policy"]["invalid"];
+
+  // An account with its own PIN: the parent gets in, and is refused each change.
+  fresh();
+  shared.store.data.pin_hash = pin::hash_pin("1357").phc;
+  EXPECT_TRUE(call("check_pin", {{"pin", "1357"}}).ok);
+  EXPECT_EQ(call("change_pin", {{"pin", "1357"}, {"newPin", "9999"}}).error(), errors::pin_by_policy);
+  EXPECT_EQ(call("add_site", {{"pin", "1357"}, {"name", ""}, {"address", "new.example"}}).error(),
+            errors::list_by_policy);
+  EXPECT_EQ(call("ask_parent", {{"url", "https://new.example/"}, {"from", nullptr}}).error(),
+            errors::list_by_policy);
+  EXPECT_TRUE(call("check_pin", {{"pin", "1357"}}).ok);
+  snapshot = layer.state_snapshot();
+  EXPECT_EQ(snapshot["hasPin"], true);
+  EXPECT_TRUE(snapshot["sites"].empty());
+  // The account's list is kept for when the file is mended.
+  EXPECT_EQ(shared.store.data.sites.size(), 1u);
 }
 
 TEST_F(PolicyCommands, ThePolicysLanguageIsADefaultAndAnUnusedFileIsTold) {

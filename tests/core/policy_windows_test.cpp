@@ -109,6 +109,9 @@ struct TrustCase {
   std::string reason;  // a part of the reason when ignored
 };
 
+// Nothing of a file that is not applied is used, and each says why: the
+// administrators' file that is no policy locks what a policy could lock;
+// any other leaves the account as it was.
 void expect_used_only_when_applied(const Loaded& loaded, State state) {
   const Policy used = in_force(loaded);
   if (state == State::applied) {
@@ -116,7 +119,8 @@ void expect_used_only_when_applied(const Loaded& loaded, State state) {
     EXPECT_FALSE(notice(used));
   } else {
     EXPECT_TRUE(used.sites.empty());
-    EXPECT_TRUE(used.local_sites);
+    EXPECT_EQ(used.local_sites, state != State::invalid);
+    EXPECT_EQ(used.kiosk, state == State::invalid ? std::optional<bool>(true) : std::nullopt);
     EXPECT_FALSE(used.pin_hash);
     EXPECT_EQ(notice(used).has_value(), state != State::absent);
   }
@@ -207,16 +211,24 @@ TEST(PolicyTrustWindows, ALinkInPlaceOfTheFileOrFolderIsIgnored) {
   EXPECT_EQ(through_folder.reason, path_text(folder_link) + " is a link");
 }
 
-TEST(PolicyTrustWindows, AFileTheUserCannotReadIsIgnoredAndSaysSo) {
+// The administrators' file that the user may not read is their mistake, not
+// a way around the policy: it locks what a policy could lock.
+TEST(PolicyTrustWindows, TheAdministratorsFileTheUserCannotReadFailsClosedAndSaysSo) {
   testing::TempDir temp;
   if (auto why = testing::deny_not_enforced(temp.path() / "probe")) GTEST_SKIP() << *why;
-  const fs::path file = temp.path() / "Brindle" / kFileName;
+  if (auto why = testing::cannot_give_to_administrators(temp.path())) GTEST_SKIP() << *why;
+  const fs::path folder = temp.path() / "Brindle";
+  const fs::path file = folder / kFileName;
+  fs::create_directory(folder);
+  testing::set_security(folder, kTrustedFolder);
   testing::write_file(file, kGood);
   const std::wstring user = testing::current_user();
-  testing::set_security(file, L"D:P(D;;0x1;;;" + user + L")(A;;FA;;;BA)(A;;FA;;;SY)(A;;FA;;;" + user + L")");
+  testing::set_security(file, L"O:BAD:P(D;;0x1;;;" + user + L")(A;;FA;;;BA)(A;;FA;;;SY)(A;;0x1200a9;;;BU)");
   const Loaded loaded = read_policy(file);
-  EXPECT_EQ(loaded.state, State::ignored);
-  EXPECT_EQ(loaded.reason, path_text(file) + " cannot be read (Permission denied)");
+  EXPECT_EQ(loaded.state, State::invalid) << loaded.reason;
+  ASSERT_EQ(loaded.parsed.errors.size(), 1u);
+  EXPECT_EQ(loaded.parsed.errors.front(), path_text(file) + " cannot be read (Permission denied)");
+  expect_used_only_when_applied(loaded, State::invalid);
 }
 
 TEST(PolicyTrustWindows, TheSystemPolicyIsInProgramData) {

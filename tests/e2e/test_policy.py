@@ -126,6 +126,71 @@ def _():
     told = program.js_soon("ui", "return document.querySelector('.policy-problem')?.textContent") or ""
     expect("told", told.startswith("The system policy was ignored: ") and "can be written" in told, True)
     display.screenshot(os.path.join(SHOTS, "manage-ignored.png"))
+    # The account's own site, which opens while there is no policy in force.
+    expect("own site", "ok" in program.call("add_site", pin=PIN, name="Zoo", address=ZOO + "/animals"), True)
+
+
+# Root's file, but a comma missing: a typo must not unlock the computer.
+BROKEN = '{"sites": [\n  {"url": "' + CLUB + '/start"}\n  {"url": "' + ZOO + '/animals"}\n], "local_sites": false}\n'
+
+
+@case("a broken policy opens no site: no tile, a calm word for the child, kiosk on")
+def _():
+    global program
+    program.quit()
+    with open(POLICY, "w") as f:
+        f.write(BROKEN)
+    os.chmod(POLICY, 0o644)
+    # The same account: its own PIN and its own site.
+    program = Program(BINARY, display, home=program.home, extra_env={"BRINDLE_E2E_POLICY_FILE": POLICY})
+    program.wait_loaded()
+    wait_for(lambda: program.js_soon("ui", "return !!document.querySelector('.top')"), 15)
+    # What the page has no tile for is refused by the host too, and the site
+    # never hears of it.
+    SERVER.requests.clear()
+    expect("the account's own site", program.call("open_site", url=ZOO + "/animals"), {"err": "not_in_list"})
+    expect("the broken policy's site", program.call("open_site", url=CLUB + "/start"), {"err": "not_in_list"})
+    expect("no request", SERVER.requests, [])
+    ui("document.querySelector('.tool[aria-label=Home]')?.click(); return null;")
+    notice = lambda: program.js_soon("ui", "return document.querySelector('.policy-broken')?.innerText ?? ''") or ""
+    expect("the calm notice", bool(wait_for(lambda: "needs" in notice(), 15)), True)
+    expect("no tiles", tiles(), [])
+    expect("no welcome", program.js_soon("ui", "return !!document.getElementById('pin1')"), False)
+    expect("kiosk: the whole screen", bool(wait_for(lambda: program.state()["ui"]["height"] == 900, 8)), True)
+    display.screenshot(os.path.join(SHOTS, "home-broken.png"))
+
+
+@case("a broken policy: the account's PIN shows the parent the mistake and its place; nothing can be changed")
+def _():
+    expect("manage", open_manage() or program.js_soon("ui", "return !!document.querySelector('.policy-problem')"),
+           True)
+    told = program.js_soon("ui", "return document.querySelector('.policy-problem')?.textContent") or ""
+    expect("told with its place", "line 3, column 3" in told and "opens no site" in told, True)
+    expect("no add form", program.js_soon("ui", "return !!document.getElementById('addr')"), False)
+    expect("no PIN form", program.js_soon("ui", "return !!document.getElementById('newpin')"), False)
+    display.screenshot(os.path.join(SHOTS, "manage-broken.png"))
+    expect("add", program.call("add_site", pin=PIN, name="Club", address=CLUB), {"err": "list_by_policy"})
+    expect("change PIN", program.call("change_pin", pin=PIN, newPin="1357"), {"err": "pin_by_policy"})
+
+
+@case("a broken policy on an account without a PIN: no first PIN can be set, no Parent button")
+def _():
+    global program
+    program.quit()
+    program.remove_home()
+    program = Program(BINARY, display, extra_env={"BRINDLE_E2E_POLICY_FILE": POLICY})
+    program.wait_loaded()
+    expect("the calm notice", bool(wait_for(lambda: program.js_soon(
+        "ui", "return !!document.querySelector('.policy-broken')"), 15)), True)
+    expect("no welcome", program.js_soon("ui", "return !!document.getElementById('pin1')"), False)
+    expect("no Parent button", program.js_soon("ui", "return !!document.querySelector('.top-actions button:not(.square)')"),
+           False)
+    expect("no first PIN", program.call("set_first_pin", pin="1111"), {"err": "pin_by_policy"})
+    display.screenshot(os.path.join(SHOTS, "home-broken-no-pin.png"))
+    # Told on the standard error stream too, with the place of the mistake.
+    program.quit()
+    told = program.proc.stderr.read()
+    expect("stderr", "opens no site" in told and "line 3, column 3" in told, True)
 
 
 program.quit()

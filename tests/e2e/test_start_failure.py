@@ -2,7 +2,8 @@
 """Start-up failures end the process with "Brindle could not start" and the
 reason on standard error, a non-zero exit code, and no window left behind.
 A settings file that is there but cannot be read is such a failure, and the
-program then writes nothing.
+program then writes nothing, not even the font cache that starting the
+toolkit would write when the fonts changed since the last fc-cache.
 
 Usage: test_start_failure.py BRINDLE_BINARY"""
 
@@ -62,6 +63,20 @@ def tree(root):
     return sorted(os.path.join(d, n) for d, ds, fs in os.walk(root) for n in ds + fs)
 
 
+# A font folder that no font cache knows yet, as after fonts are installed and
+# before fc-cache has run: fontconfig, once started, writes a cache for it
+# into the user's ~/.cache/fontconfig. A refused start must not get that far.
+fonts = tempfile.mkdtemp(prefix="brindle-fonts-")
+os.chmod(fonts, 0o755)
+os.mkdir(os.path.join(fonts, "new"))
+FONTCONFIG_FILE = os.path.join(fonts, "fonts.conf")
+with open(FONTCONFIG_FILE, "w") as f:
+    f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+            f'<fontconfig><dir>{os.path.join(fonts, "new")}</dir>'
+            '<cachedir prefix="xdg">fontconfig</cachedir></fontconfig>\n')
+os.chmod(FONTCONFIG_FILE, 0o644)
+
+
 unreadable = [
     # name, kind, run as NOBODY, reason
     ("settings folder of another user (0700)", "folder owned by another user", True,
@@ -88,20 +103,27 @@ for name, kind, drop, reason in unreadable:
     home, settings = unreadable_home(kind)
     before = tree(home)
     content = None if kind == "folder" else open(settings).read()
-    env = {**base, "HOME": home, "DISPLAY": display.name}
+    env = {**base, "HOME": home, "DISPLAY": display.name, "FONTCONFIG_FILE": FONTCONFIG_FILE}
     p = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=60,
                        user=NOBODY if drop else None, group=NOBODY if drop else None,
                        extra_groups=[] if drop else None)
     first = next((l for l in p.stderr.splitlines() if l.startswith("Brindle could not start")), "")
     expected = f"the settings file {settings} cannot be read {reason}"
     ok = p.returncode != 0 and first.endswith(expected)
-    ok = ok and tree(home) == before  # wrote nothing, not even the engine's folders
+    # Wrote nothing: not the engine's folders, not a font cache.
+    after = tree(home)
+    ok = ok and after == before
     ok = ok and (content is None or open(settings).read() == content)
     failures += not ok
     print(("ok   " if ok else "FAIL ") + f"{name}: exit {p.returncode}, {first!r}")
+    for path in sorted(set(after) - set(before)):
+        print(f"     written: {path}")
+    for path in sorted(set(before) - set(after)):
+        print(f"     removed: {path}")
     shutil.rmtree(home, ignore_errors=True)
 
 display.close()
 shutil.rmtree(alone, ignore_errors=True)
+shutil.rmtree(fonts, ignore_errors=True)
 print(f"{total - failures} passed, {failures} failed")
 sys.exit(1 if failures else 0)

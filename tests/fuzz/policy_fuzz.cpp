@@ -1,4 +1,5 @@
-// libFuzzer target: any text read as a system policy gives either faults or
+// libFuzzer target: any text read as a system policy gives either faults,
+// which put in force a policy that opens nothing and locks what it could, or
 // a policy whose every site is one add_site would make, with no domain twice,
 // and a PIN hash within the costs the PIN check accepts.
 
@@ -15,7 +16,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const brindle::policy::Parsed parsed = brindle::policy::parse_policy(text);
-  if (!parsed.errors.empty()) return 0;
+  if (!parsed.errors.empty()) {
+    brindle::policy::Loaded loaded;
+    loaded.state = brindle::policy::State::invalid;
+    loaded.parsed = parsed;
+    const brindle::Policy locked = brindle::policy::in_force(loaded);
+    if (!locked.sites.empty() || locked.local_sites || locked.pin_hash || locked.kiosk != true ||
+        !locked.locks_pin() || !locked.invalid) {
+      std::abort();
+    }
+    return 0;
+  }
   const brindle::Policy& policy = parsed.policy;
   if (policy.sites.size() > brindle::sites::kMaxSites) std::abort();
   std::set<std::string> domains;

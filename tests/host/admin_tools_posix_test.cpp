@@ -14,6 +14,7 @@ namespace {
 TEST(AdminTools, CheckPolicyTellsWhatItWouldApplyOrEachFault) {
   if (::geteuid() != 0) GTEST_SKIP() << "the checker refuses files not owned by root: run as root (CI does)";
   testing::TempDir temp;
+  ::chmod(temp.path().c_str(), 0755);
   const auto file = [&](const std::string& name, const std::string& text, mode_t mode = 0644) {
     const std::filesystem::path path = temp.path() / name;
     testing::write_file(path, text);
@@ -35,8 +36,11 @@ TEST(AdminTools, CheckPolicyTellsWhatItWouldApplyOrEachFault) {
         "pin: not set", "kiosk: true", "colours: ocean", "theme: not set"},
        {"warning: \"allowance\": unknown key"}},
       {"faults with places", {"--check-policy", file("bad.json", "{\"kiosk\": 1,\n \"sites\": [{\"url\": \"ftp://x.example\"}]}")}, 1,
-       {}, {"kiosk: must be true or false", "sites[0].url", "not valid; Brindle would use none of it"}},
+       {}, {"kiosk: must be true or false", "sites[0].url", "not valid; until it is fixed, Brindle opens no site"}},
       {"not JSON", {"--check-policy", file("broken.json", "{\n  \"sites\": [\n}")}, 1, {}, {"line 3, column 1"}},
+      // Valid, but the children's accounts could not read it.
+      {"readable by root alone", {"--check-policy", file("private.json", "{}", 0600)}, 0, {": valid"},
+       {"warning: other users cannot read it (make it 644); until then Brindle opens no site"}},
       {"writable by others", {"--check-policy", file("open.json", "{}", 0666)}, 1, {},
        {"would be ignored", "can be written by users other than root", "sudo install -o root -g root -m 644"}},
   };

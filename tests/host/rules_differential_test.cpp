@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/policy/policy_file.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/url/url.hpp"
 #include "host/content_rules.hpp"
@@ -126,6 +127,43 @@ TEST(RulesDifferential, PolicyAndLocalSitesTogetherLetThroughWhatEitherAllows) {
       }
     }
     if (!c.policy.empty() || (c.local_sites && !c.local.empty())) EXPECT_GT(passed, 0) << index;
+  }
+}
+
+// A policy file that the administrators alone could have written but that
+// does not read as a policy opens nothing: the engine's list and the
+// program's own allow rule both refuse every address of the account's own
+// sites, which would open without a policy at all.
+TEST(RulesDifferential, ABrokenPolicyLetsNothingThroughEitherWay) {
+  const std::vector<std::string> local = {"example.com", "www.example.org", "127.0.0.1", "[::1]"};
+  for (const char* broken : {"{\n  \"sites\": [,]\n}", R"({"local_sites": "no"})",
+                             R"({"sites": [{"url": 5}], "pin_hash": 1})"}) {
+    SCOPED_TRACE(broken);
+    policy::Loaded loaded;
+    loaded.state = policy::State::invalid;
+    loaded.parsed = policy::parse_policy(broken);
+    ASSERT_FALSE(loaded.parsed.errors.empty());
+    Store store;
+    store.data.sites = sites_for(local);
+    store.policy = policy::in_force(loaded);
+    const RuleList list(host::content_rules_json(allowed_sites(store)));
+    const SitesInForce guard_list(store);
+    AddressGenerator generator(20260301u, local);
+    int web = 0, engine = 0, guard = 0, without_policy = 0;
+    for (int n = 0; n < kAddressesPerList / 4; ++n) {
+      const auto address = url::parse(generator.next());
+      // Of other schemes each lets through what it does with no sites at
+      // all (about:blank, the engine's PDF viewer).
+      if (!address || (address->scheme() != "http" && address->scheme() != "https")) continue;
+      ++web;
+      engine += list.lets_through(address->href()) ? 1 : 0;
+      guard += is_allowed(*address, guard_list.list()) ? 1 : 0;
+      without_policy += is_allowed(*address, store.data.sites) ? 1 : 0;
+    }
+    EXPECT_EQ(engine, 0);
+    EXPECT_EQ(guard, 0);
+    // The addresses did reach the account's sites.
+    EXPECT_GT(without_policy, web / 10);
   }
 }
 

@@ -51,7 +51,9 @@ async function start() {
   api.onCloseRequested(onCloseRequested);
   api.onAllowance(onAllowanceEvent);
   api.onUpdateProgress(onUpdateProgress);
-  showScreen(snapshot.hasPin ? 'home' : 'welcome');
+  // A broken system policy locks the PIN too: no welcome screen then, where
+  // a child could choose one; home says what is wrong.
+  showScreen(snapshot.hasPin || snapshot.policy?.invalid ? 'home' : 'welcome');
   api.checkUpdate().then(
     (record) => {
       if (record && typeof record.version === 'string') setBanner({ version: record.version, status: 'ready' });

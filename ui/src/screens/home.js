@@ -150,6 +150,21 @@ function focusReturned(tile, keyboard) {
   }, 0);
 }
 
+// In place of the tiles when there are none: a parent can add some; or,
+// while the computer's system policy is broken, it opens none until the
+// person who set it up fixes it (the parent's screen names the mistake).
+function emptyCard() {
+  if (state.snapshot.policy?.invalid) {
+    return el(
+      'section',
+      { class: 'card narrow empty policy-broken', role: 'status' },
+      el('h2', {}, tr('policyBrokenTitle')),
+      el('p', {}, tr('policyBrokenText')),
+    );
+  }
+  return el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText')));
+}
+
 // `focus` "parent" when the child comes back from the PIN prompt or the
 // parent's screen; `notice` names the calm lines that say why a parent's
 // screen closed by itself.
@@ -161,14 +176,16 @@ export function homeScreen({ focus = null, notice = [] } = {}) {
   state.homeFocus = null;
   // Once: a later render of home (the theme button, the banner) keeps its own.
   if (focus) state.currentScreen.params = { notice };
-  const parent = parentButton();
+  // Without a PIN (under a broken system policy, where none can be set)
+  // there is no parent's screen to open.
+  const parent = state.snapshot.hasPin ? parentButton() : null;
   const theme = themeButton();
   const tiles = sites.length > 0 ? tileSection(sites, returnTo) : null;
   // A returned tile takes the focus itself; after Done the first tile has
   // it, back from the PIN prompt the Parent button.
   if (!returnTo || !tiles) {
     const first = tiles?.querySelector('.tile');
-    if (homeFocus === 'parent' || (homeFocus === 'first' && !first)) focusSoon(parent);
+    if (homeFocus === 'parent' || (homeFocus === 'first' && !first)) focusSoon(parent ?? theme);
     else if (homeFocus === 'first') focusSoon(first);
     else if (homeFocus === 'theme') focusSoon(theme);
   }
@@ -184,8 +201,7 @@ export function homeScreen({ focus = null, notice = [] } = {}) {
     ),
     state.updateBanner && updateBanner(state.updateBanner),
     noticeLine(notice),
-    tiles ??
-      el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText'))),
+    tiles ?? emptyCard(),
     // The maker's page is the parent's to open, from their own screen.
     brandFooter(),
   );

@@ -124,11 +124,13 @@ function sitesCard({ address, messages, message, screen }) {
   }
 
   const { sites } = state.snapshot;
-  const list =
-    sites.length > 0 ? el('ul', { class: 'site-list' }, sites.map(rowMaker(remove))) : el('p', { class: 'muted' }, tr('noSitesManage'));
-
   // A locked list takes no additions here; the parent is told why.
   const locked = policy()?.localSites === false;
+  const list =
+    sites.length > 0
+      ? el('ul', { class: 'site-list' }, sites.map(rowMaker(remove)))
+      : !locked && el('p', { class: 'muted' }, tr('noSitesManage'));
+
   const form = locked
     ? el('p', { class: 'muted policy-note', role: 'note' }, icon('lock'), tr('listLocked'))
     : el(
@@ -249,9 +251,11 @@ function pinCard({ messages, message }) {
       await messages.showFailure(error, failure);
     }
   }
-  // A PIN the administrator set is changed only there.
+  // A PIN the administrator set is changed only there; under a broken
+  // policy, which might have set one, not at all until it is fixed.
   if (policy()?.pin === true) {
-    const note = el('p', { class: 'muted policy-note', role: 'note' }, icon('lock'), tr('pinByPolicy'));
+    const why = policy().invalid ? 'pinBrokenPolicy' : 'pinByPolicy';
+    const note = el('p', { class: 'muted policy-note', role: 'note' }, icon('lock'), tr(why));
     return { card: el('section', { class: 'card' }, el('h2', {}, tr('changePinTitle')), note), control: note };
   }
   // A new PIN typed but not set.

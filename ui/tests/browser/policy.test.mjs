@@ -18,11 +18,11 @@ const policy = (extra = {}) => ({
   ...extra,
 });
 
-async function openManage(p) {
+async function openManage(p, shown = '.site-list') {
   await p.click('.top-actions button:not(.square)');
   await p.fill('#pin', '1234');
   await p.click('button[type=submit]');
-  await p.waitForSelector('.site-list');
+  await p.waitForSelector(shown);
 }
 
 describe('policy', () => {
@@ -63,6 +63,33 @@ describe('policy', () => {
       assert.ok(shown.startsWith(start), shown);
       assert.ok(shown.endsWith(reason), shown); // as text, never markup
       assert.equal(await p.locator('.policy-problem b').count(), 0);
+      await p.closeAll();
+    }
+  });
+
+  test('a broken policy: home says calmly that the computer needs a fix; without a PIN there is no welcome and no Parent button', async () => {
+    const broken = policy({ sites: [], localSites: false, pin: true, invalid: 'line 3, column 3: not valid JSON' });
+    for (const hasPin of [false, true]) {
+      const p = await page({ state: { hasPin, sites: [], policy: broken }, pin: hasPin ? '1234' : undefined });
+      await p.waitForSelector('.policy-broken');
+      assert.equal(await text(p, '.policy-broken h2'), 'Nothing to open just now');
+      assert.match(await text(p, '.policy-broken p'), /needs a small fix from the person who set it up/);
+      // Calm words for a child: the mistake itself is the parent's to read.
+      assert.ok(!(await text(p, 'main')).includes('line 3'));
+      assert.equal(await p.locator('#pin1').count(), 0);
+      assert.equal(await p.locator('.tile').count(), 0);
+      assert.equal(await p.locator('.top-actions button:not(.square)').count(), hasPin ? 1 : 0);
+      if (hasPin) {
+        await openManage(p, '.policy-problem');
+        assert.match(await text(p, '.policy-problem'), /opens no site until it is fixed: line 3, column 3: not valid JSON$/);
+        assert.equal(await p.locator('#addr').count(), 0);
+        assert.equal(await p.locator('#newpin').count(), 0);
+        const notes = await p.locator('.policy-note').allInnerTexts();
+        assert.ok(notes.some((t) => t.includes('Until the system policy is fixed, the parent PIN cannot be changed')), notes.join('|'));
+        // A list no one can add to here asks for no first site.
+        assert.ok(!(await text(p, 'main')).includes('Add the first site'));
+      }
+      assert.deepEqual(p.problems, []);
       await p.closeAll();
     }
   });
