@@ -63,6 +63,8 @@ test('each kind of dialog: its card, its keys, its answer, then back to the page
     await p.waitForSelector('nav.toolbar:only-child');
     assert.deepEqual((await calls(p, 'answer_dialog')).at(-1), { id, ...answer }, where);
     assert.deepEqual((await calls(p, 'show_interface')).at(-1), { full: false }, where);
+    // The host takes the answer after the call is logged.
+    await p.waitForFunction(() => window.__host.dialogs.size === 0, null, { timeout: 3000 }).catch(() => {});
     assert.equal(await p.evaluate(() => window.__host.dialogs.size), 0, where);
   }
   assert.equal(await p.evaluate(() => window.__injected), undefined);
