@@ -96,6 +96,9 @@ bool NavigationGuard::on_content_new_window(std::string_view address) {
 void NavigationGuard::on_content_page_load(std::string_view address, bool finished) {
   // Home's empty page is in: whatever the page left did, it is gone.
   if (address == kEmptyPage) emptying_ = 0;
+  // Until then the page left may still end a load of its own; it no longer
+  // names the window, and the child at home hears nothing of it.
+  if (emptying_ != 0) return;
   const std::optional<url::Url> parsed = url::parse(address);
   if (!parsed) return;
   bool stays;

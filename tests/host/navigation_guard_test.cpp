@@ -351,6 +351,16 @@ TEST_F(GuardTest, HomeEndsThePageProcessWhenTheEmptyPageDoesNotComeInTime) {
     EXPECT_EQ(host.take_log(), c.then) << c.name;
   }
 
+  // Meanwhile a load of the page left that ends names nothing: neither the
+  // title nor the toolbar.
+  ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
+  home();
+  guard.on_content_page_load("https://example.com/a", true);
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{});
+  EXPECT_EQ(host.title, "Brindle");
+  guard.on_content_page_load("about:blank", false);
+  host.run_later();
+
   // A tile tapped before the empty page has come: the page left is ended
   // first, so it cannot cancel the new site's load too, and the wait's end
   // then leaves the new site alone.
