@@ -1,6 +1,8 @@
 #include "host/colour.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 
 #include "core/text/hex.hpp"
@@ -17,6 +19,30 @@ std::optional<Colour> parse_colour(std::string_view text) {
     parts[i] = static_cast<std::uint8_t>(high * 16 + low);
   }
   return Colour{parts[0], parts[1], parts[2]};
+}
+
+namespace {
+
+double channel(std::uint8_t value) {
+  const double c = value / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Colour c) {
+  return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
+}
+
+double contrast(Colour a, Colour b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+Colour frame_text(Colour background) {
+  return contrast(background, kDarkBackground) >= contrast(background, kLightBackground)
+             ? kDarkBackground
+             : kLightBackground;
 }
 
 std::string colour_text(Colour colour) {

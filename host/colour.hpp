@@ -24,6 +24,11 @@ std::string colour_text(Colour colour);  // "#rrggbb", lower case
 inline constexpr Colour kLightBackground{0xF5, 0xF6, 0xFA};
 inline constexpr Colour kDarkBackground{0x12, 0x16, 0x24};
 
+// The window frame's text on `background`: the dark background's colour on
+// a light one, the light background's on a dark one, whichever stands out
+// more (by the relative luminance of the two).
+Colour frame_text(Colour background);
+
 }  // namespace brindle::host
 
 namespace brindle::host {

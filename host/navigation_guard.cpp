@@ -154,6 +154,16 @@ Answer NavigationGuard::answer_dialog(std::uint64_t id, bool accept,
   return Answer::success();
 }
 
+Answer NavigationGuard::prepare_site() {
+  if (content_started_) return Answer::success();
+  if (!host_.has_view(kContentView)) return Answer::failure(kViewNotFound);
+  if (Status failed = host_.navigate(kContentView, std::string(kEmptyPage))) {
+    return Answer::failure(*failed);
+  }
+  content_started_ = true;
+  return Answer::success();
+}
+
 Answer NavigationGuard::focus_content() {
   if (Status failed = host_.focus_view(kContentView)) return Answer::failure(*failed);
   return Answer::success();
@@ -194,6 +204,7 @@ void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailu
 
 Status NavigationGuard::open_in_content(const url::Url& address) {
   if (!host_.has_view(kContentView)) return std::string(kViewNotFound);
+  content_started_ = true;
   // A site opened anew starts its count of dialogs in a row again.
   dialogs_.new_page();
   // The page Home left has not made way yet: it does not get the time

@@ -100,6 +100,7 @@ class NavigationGuard : public Browser {
   Answer answer_dialog(std::uint64_t id, bool accept,
                        const std::optional<std::string>& text) override;
   Answer focus_content() override;
+  Answer prepare_site() override;
 
  private:
   void close_waiting_dialog();
@@ -118,6 +119,10 @@ class NavigationGuard : public Browser {
   // number of that Home, or 0.
   std::uint64_t emptying_ = 0;
   std::uint64_t homes_ = 0;
+  // The content view has been given a page, and with it an engine process.
+  // Until a tile is about to be used it has none: about 60 MB not spent
+  // while the child has not chosen.
+  bool content_started_ = false;
 };
 
 }  // namespace brindle::host

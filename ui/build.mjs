@@ -23,6 +23,17 @@ const packagesFolder = {
     }));
   },
 };
+// The language tables reach the page as JSON text for JSON.parse: the
+// engine reads that faster than the same tables written as script.
+const localesAsJson = {
+  name: 'locales-as-json',
+  setup(b) {
+    b.onLoad({ filter: /[\\/]locales[\\/][a-z]+\.json$/ }, async (args) => ({
+      contents: `export default JSON.parse(${JSON.stringify(JSON.stringify(JSON.parse(await readFile(args.path, 'utf8'))))});`,
+      loader: 'js',
+    }));
+  },
+};
 const outdir = path.resolve(process.argv[2] ?? path.join(here, 'dist'));
 const assets = path.join(outdir, 'assets');
 
@@ -61,7 +72,7 @@ const result = await build({
   publicPath: '/assets/',
   loader: { '.woff2': 'file', '.jpg': 'file' },
   nodePaths: [modules],
-  plugins: [packagesFolder],
+  plugins: [packagesFolder, localesAsJson],
 });
 
 // A classic script, not a module: it runs in the head before the body is

@@ -94,18 +94,27 @@ def open_manage(program):
     wait_for(lambda: program.js_soon("ui", "return document.querySelectorAll('.site-list > *').length >= 200"), 15)
 
 
+def open_pin_prompt(program):
+    program.js("ui", "document.querySelector('.top-actions button:not(.square)').click(); return null;")
+    wait_for(lambda: program.js_soon("ui", "return !!document.getElementById('pin')"))
+
+
 display = Display()
 programs = [start(build, display) for build in BUILDS]
 results = {}  # (screen, build) -> samples
-# The home screen's theme button and the manage screen's first colour swatch
-# each rebuild the whole screen.
-for screen, selector in (("home, 200 tiles", ".top-actions button.square"), ("manage, 200 rows", ".swatch")):
+# Cancel on the PIN prompt builds the whole home screen, and the manage
+# screen's first colour swatch rebuilds the manage screen. (The home
+# screen's theme button changed only the root's attributes once; before
+# that it rebuilt home too, but timed the whole page's restyle with it.)
+for screen, selector in (("home, 200 tiles", "main.screen button.secondary"), ("manage, 200 rows", ".swatch")):
     if screen.startswith("manage"):
         for program in programs:
             open_manage(program)
     for _ in range(SAMPLES):
         # Taking turns, so a drift in the machine's speed touches both alike.
         for i, program in enumerate(programs):
+            if screen.startswith("home"):
+                open_pin_prompt(program)
             time.sleep(0.2)  # the last sample's drawing, in any program, is over
             results.setdefault((screen, i), []).append(program.js("ui", TIMED_CLICK % (json.dumps(selector), 200)))
 for program in programs:

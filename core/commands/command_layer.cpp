@@ -277,6 +277,11 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
          return services_.browser ? services_.browser->open_site(a.text(0))
                                   : unavailable("the browser window");
        }},
+      {"prepare_site", {}, now,
+       [this](const DecodedArgs&) {
+         return services_.browser ? services_.browser->prepare_site()
+                                  : unavailable("the browser window");
+       }},
       {"set_allowance",
        {{"pin", string}, {"on", boolean}, {"schoolMinutes", whole_number},
         {"weekendMinutes", whole_number}},

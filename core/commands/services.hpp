@@ -23,6 +23,10 @@ class Browser {
                                const std::optional<std::string>& text) = 0;
   // Moves the keyboard into the content view.
   virtual Answer focus_content() = 0;
+  // A tile is about to be tapped (the pointer rests on one, a finger is
+  // down on one, or one has the keyboard): the content view's engine process
+  // starts now, on the empty page, unless it runs already.
+  virtual Answer prepare_site() = 0;
 };
 
 class UrlOpener {

@@ -1,5 +1,6 @@
 #include "host/gtk/app.hpp"
 
+
 #include <iostream>
 
 #include "core/policy/policy_file.hpp"
@@ -17,6 +18,7 @@
 #include "host/gtk/time_ticks.hpp"
 #include "host/interface_page.hpp"
 #include "host/layout.hpp"
+#include "host/trace.hpp"
 
 namespace brindle::host::gtk {
 
@@ -87,15 +89,17 @@ void App::lay_out_again() noexcept {
 // Once the interface page is up: the content view's rule list is compiled
 // then, so that the page the parent or child sees first does not share the
 // start with it (until the rules are in place the guard cancels refused
-// addresses itself). Then the hidden content view starts its one web
-// process on an empty page, so that the first tile opens its site without
-// waiting for a process to start.
+// addresses itself). The content view's web process starts later, when a
+// tile is about to be used (the guard's prepare_site).
 void App::on_interface_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  trace(event == WEBKIT_LOAD_STARTED ? "interface load started"
+        : event == WEBKIT_LOAD_COMMITTED ? "interface load committed"
+        : event == WEBKIT_LOAD_FINISHED  ? "interface load finished"
+                                         : "interface load redirected");
   if (event != WEBKIT_LOAD_FINISHED) return;
   auto* self = static_cast<App*>(data);
   g_signal_handlers_disconnect_by_data(view, data);
   self->content_->refresh_rules();
-  self->host_->navigate(kContentView, std::string(kEmptyPage));
 }
 
 // Before GTK and the engine start: what they start writes into the home
@@ -167,10 +171,12 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   }
 
   // 3. The window, in the background the page last painted.
+  trace("activated");
   kiosk_on_desktop_ =
       open_main_window(*gtk_host_, app, cache_folder_, *close_guard_, options_.kiosk);
 
   // 4. The engine: the shared session and both views.
+  trace("window made");
   if (!host_scripts_present()) return "the program's view scripts are missing from this build";
   WebKitNetworkSession* session =
       new_network_session(data_folder_ / "webkit", cache_folder_ / "webkit");
@@ -182,6 +188,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
     make_view_kiosk(content.view);
   }
 
+  trace("views made");
   // 5. The wiring: the content view's hooks to the guard, the commands, and
   // the bridge from the interface view to the commands.
   content_ = std::make_unique<ContentView>(shared_, *guard_, *gtk_host_, content.manager,
@@ -215,6 +222,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   gtk_host_->add_view(std::string(kInterfaceView), ui.view, {0, 0}, size);
   gtk_host_->add_view(std::string(kContentView), content.view, {0, kToolbarHeight}, size);
   if (Status failed = layout_->apply()) return *failed;
+  trace("load_uri", kInterfaceStart);
   webkit_web_view_load_uri(interface_view_, kInterfaceStart);
   g_signal_connect(interface_view_, "load-changed", guarded<&on_interface_loaded>(), this);
 
@@ -229,6 +237,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   start_time_ticks(gtk_host_->window(), *time_keeper_);
 
   gtk_window_present(gtk_host_->window());
+  trace("window shown");
   return std::nullopt;
 }
 
@@ -251,6 +260,7 @@ void App::on_activate(GtkApplication* app, gpointer data) {
 }
 
 int App::run(int argc, char** argv) {
+  trace("start");
   const ParsedOptions parsed = parse_options(argc, argv);
   if (!parsed.start) return print_answer(parsed);
   options_ = *parsed.start;
@@ -258,6 +268,7 @@ int App::run(int argc, char** argv) {
     report_start_failure(*refused);
     return 1;
   }
+  trace("settings read");
   prefer_software_drawing();
   // The window's class and icon match the desktop entry and the installed
   // icon, so the desktop ties the window to its menu entry.
@@ -266,6 +277,7 @@ int App::run(int argc, char** argv) {
     report_start_failure("no display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)");
     return 1;
   }
+  trace("toolkit ready");
   // No single-instance bus name: a second copy simply starts too.
   GtkApplication* app = gtk_application_new(std::string(kAppIdentifier).c_str(),
                                             G_APPLICATION_NON_UNIQUE);

@@ -1,6 +1,7 @@
 #include "host/gtk/bridge.hpp"
 
 #include "host/interface_page.hpp"
+#include "host/trace.hpp"
 #include "host/gtk/callback_guard.hpp"
 
 #include <memory>
@@ -80,6 +81,7 @@ void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* re
 
   switch (message.kind) {
     case BridgeMessage::Kind::invoke: {
+      trace("bridge", message.command);
       auto call = std::make_shared<CallReply>(reply, context, *bridge->main_thread);
       // The caller's label is that of the only view that has this handler.
       bridge->commands->invoke(message.command, message.args, kInterfaceView,

@@ -8,6 +8,7 @@
 #include "host/content_rules.hpp"
 #include "host/page_dialogs.hpp"
 #include "host/permissions.hpp"
+#include "host/trace.hpp"
 
 namespace brindle::host::gtk {
 
@@ -140,6 +141,7 @@ gboolean ContentView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
       const char* uri = request_uri(action);
       const bool history = webkit_navigation_action_get_navigation_type(action) ==
                            WEBKIT_NAVIGATION_TYPE_BACK_FORWARD;
+      trace("decide", uri != nullptr ? uri : "");
       const Verdict verdict = self->guard_.on_content_navigation(uri != nullptr ? uri : "", history);
       if (verdict == Verdict::use || verdict == Verdict::leave_to_rules) {
         webkit_policy_decision_use(decision);
@@ -187,6 +189,11 @@ static const char* page_shown(WebKitWebView* view) {
 
 void ContentView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<ContentView*>(data);
+  trace(event == WEBKIT_LOAD_STARTED     ? "load started"
+        : event == WEBKIT_LOAD_COMMITTED ? "load committed"
+        : event == WEBKIT_LOAD_FINISHED  ? "load finished"
+                                         : "load redirected",
+        webkit_web_view_get_uri(view) != nullptr ? webkit_web_view_get_uri(view) : "");
   if (event == WEBKIT_LOAD_STARTED) self->watch_load(view);
   if (event == WEBKIT_LOAD_COMMITTED) self->end_load_watch();
   // When a load starts the view may still name the page it is leaving; the

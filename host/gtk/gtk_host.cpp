@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/gtk/host_scripts.hpp"
+#include "host/trace.hpp"
 
 namespace brindle::host::gtk {
 
@@ -100,9 +101,6 @@ void GtkWebHost::create_window(GtkApplication* app, const std::string& title, in
   gtk_window_set_child(window_, GTK_WIDGET(box_));
   add_window_keys(window_, box_);
   view_box_on_focus_enter(box_, start_page);
-  // What the desktop prefers, so that "follow the system" can go back to it.
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               &system_prefers_dark_, nullptr);
 }
 
 void GtkWebHost::add_view(const std::string& label, WebKitWebView* view, Point at, Size size) {
@@ -176,6 +174,7 @@ Status GtkWebHost::set_view_visible(std::string_view view, bool visible) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
   GtkWidget* widget = GTK_WIDGET(p->view);
+  trace(visible ? "show" : "hide", view);
   if (p->hide_timer != 0) g_source_remove(std::exchange(p->hide_timer, 0));
   if (visible) {
     gtk_widget_set_visible(widget, TRUE);
@@ -212,6 +211,7 @@ Status GtkWebHost::set_view_visible(std::string_view view, bool visible) {
 Status GtkWebHost::navigate(std::string_view view, const std::string& address) {
   Placed* p = find(view);
   if (p == nullptr) return std::string(kViewNotFound);
+  trace("load_uri", address);
   webkit_web_view_load_uri(p->view, address.c_str());
   return std::nullopt;
 }
@@ -441,10 +441,12 @@ Status GtkWebHost::emit_to_interface(std::string_view event, const Json& payload
   return std::nullopt;
 }
 
-Status GtkWebHost::set_theme(std::string_view window, Theme theme) {
+// The frame takes the page's colours with its background (set_background),
+// whatever the theme. GTK's dark preference is left as the desktop set it:
+// changed, it reaches every web view's pages as a new colour scheme, and
+// the interface's web process grew by about 80 MB over 100 changes.
+Status GtkWebHost::set_theme(std::string_view window, Theme) {
   if (!has_window(window)) return std::string("window not found");
-  const gboolean dark = theme == Theme::system ? system_prefers_dark_ : theme == Theme::dark;
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
   return std::nullopt;
 }
 
@@ -463,7 +465,12 @@ Status GtkWebHost::set_background(std::string_view window, Colour colour) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_widget_add_css_class(GTK_WIDGET(window_), "brindle-window");
   }
-  const std::string css = "window.brindle-window { background: " + colour_text(colour) + "; }";
+  // The title bar GTK draws itself, where the desktop leaves that to it,
+  // in the page's background with text that stands out on it.
+  const std::string css = "window.brindle-window { background: " + colour_text(colour) +
+                          "; }\nwindow.brindle-window headerbar { background: " +
+                          colour_text(colour) + "; color: " + colour_text(frame_text(colour)) +
+                          "; box-shadow: none; }";
   gtk_css_provider_load_from_data(background_css_, css.c_str(), -1);
   if (background_told_) background_told_(colour);
   return std::nullopt;

@@ -81,7 +81,6 @@ class GtkWebHost : public WebHost {
   BrindleViewBox* box_ = nullptr;
   std::map<std::string, Placed, std::less<>> views_;
   std::set<guint> timers_;  // work waiting for `after`
-  gboolean system_prefers_dark_ = FALSE;
   GtkCssProvider* background_css_ = nullptr;
   std::optional<Colour> background_;
   std::function<void(Colour)> background_told_;

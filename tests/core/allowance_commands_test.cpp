@@ -32,6 +32,7 @@ struct CountingBrowser : Browser {
     return Answer::success();
   }
   Answer focus_content() override { return Answer::success(); }
+  Answer prepare_site() override { return Answer::success(); }
 };
 
 class AllowanceCommands : public ::testing::Test {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The engine's processes while a child goes from site to site: however many
-different sites are opened from their tiles and left with Home, the program
-keeps one web process for the interface and one for the content view, the
-same two all along: a tap never waits for a process to start, and no site
-left behind keeps one. What the sites stored (cookies, local storage) is
+"""The engine's processes while a child goes from site to site. Until a tile
+is about to be used (the pointer comes over one) only the interface has a
+web process; then the content view's starts, and however many different
+sites are opened from their tiles and left with Home, the program keeps
+those two, the same two all along: a tap never waits for a process to
+start, and no site left behind keeps one. What the sites stored (cookies, local storage) is
 still there when they are opened again. On a machine without a GPU,
 Mesa's software OpenGL stays out of the program's own process, while the web
 processes, which need it, still have it.
@@ -90,6 +91,18 @@ def _():
     program.js("ui", "location.reload(); return null;")
     expect("tiles", wait_for(lambda: program.js_soon(
         "ui", "return document.querySelectorAll('.tile').length") == len(SITES), 15), True)
+
+
+@case("one web process at rest; the pointer over a tile starts the content view's, once")
+def _():
+    expect("at rest", settles_at(1), 1)
+    over = ("document.querySelectorAll('.tile')[{}].dispatchEvent("
+            "new PointerEvent('pointerover', {{bubbles: true}})); return null;")
+    program.js("ui", over.format(0))
+    expect("the pointer over a tile", settles_at(2), 2)
+    started = sorted(web_process_ids())
+    program.js("ui", over.format(1))
+    expect("over another tile: the same two", (settles_at(2), sorted(web_process_ids())), (2, started))
 
 
 @case("each site opened and left twice round: the same two web processes, at home and on every site")

@@ -431,6 +431,29 @@ TEST(StalledLoad, ReportsTheAddressAskedForThoughTheEngineChangesItsTextOnStop) 
   EXPECT_NE(log[1].find("\"url\":\"https://kids.example.com/slow\""), std::string::npos) << log[1];
 }
 
+// The content view's process starts when a tile is about to be used, once;
+// a site opened first needs no warm-up after it, and a failure is told and
+// tried again the next time.
+TEST_F(GuardTest, PrepareSiteStartsTheContentViewOnce) {
+  host.failing = {"navigate"};
+  EXPECT_EQ(guard.prepare_site().error(), "failed: navigate content about:blank");
+  host.failing = {};
+  host.take_log();
+  EXPECT_TRUE(guard.prepare_site().ok);
+  EXPECT_TRUE(guard.prepare_site().ok);
+  EXPECT_EQ(host.take_log(), std::vector<std::string>{"navigate content about:blank"});
+  EXPECT_TRUE(host.state["ui"].visible);
+  EXPECT_TRUE(layout.interface_full());
+
+  RecordingHost other;
+  Layout other_layout{other};
+  NavigationGuard opened{shared, other, other_layout, tasks};
+  ASSERT_TRUE(opened.open_site("https://example.com/").ok);
+  other.take_log();
+  EXPECT_TRUE(opened.prepare_site().ok);
+  EXPECT_TRUE(other.take_log().empty());
+}
+
 TEST_F(GuardTest, FocusContentMovesTheKeyboard) {
   EXPECT_TRUE(guard.focus_content().ok);
   EXPECT_EQ(host.take_log(), std::vector<std::string>{"focus content"});

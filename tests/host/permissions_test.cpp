@@ -28,6 +28,23 @@ TEST(Colour, OnlySixHexDigitsAfterAHash) {
   }
 }
 
+// The frame's text stands out on every background the page can send: the
+// themes' own, each skin's strongest colours, and the middle greys where
+// the choice turns.
+TEST(Colour, FrameTextStandsOutOnItsBackground) {
+  const struct {
+    Colour background, text;
+  } cases[] = {
+      {kLightBackground, kDarkBackground}, {kDarkBackground, kLightBackground},
+      {{0xFF, 0xFF, 0xFF}, kDarkBackground}, {{0x00, 0x00, 0x00}, kLightBackground},
+      {{0x40, 0x51, 0x8A}, kLightBackground}, {{0xC9, 0x8A, 0x36}, kDarkBackground},
+      {{0x60, 0x60, 0x60}, kLightBackground}, {{0x90, 0x90, 0x90}, kDarkBackground},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(frame_text(c.background), c.text) << colour_text(c.background);
+  }
+}
+
 // The next start's first frames: the colour kept, else the desktop's
 // preference; a damaged or missing file is never worse than no file.
 TEST(Colour, KeptBackgroundForTheNextStart) {

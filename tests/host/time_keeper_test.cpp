@@ -42,6 +42,7 @@ struct HomeBrowser : Browser {
     return Answer::success();
   }
   Answer focus_content() override { return Answer::success(); }
+  Answer prepare_site() override { return Answer::success(); }
 };
 
 class TimeKeeperTest : public ::testing::Test {

@@ -78,6 +78,7 @@ export const api = {
   // `text` is the typed answer of an accepted prompt, else null.
   answerDialog: (id, accept, text) => invoke('answer_dialog', { id, accept, text }),
   focusContent: () => invoke('focus_content'),
+  prepareSite: () => invoke('prepare_site'),
   // The child's request for a refused address; `from` is the host of the
   // page the child was on, or null.
   askParent: (url, from) => invoke('ask_parent', { url, from }),

@@ -18,8 +18,16 @@ export function displayName(code) {
   }
 }
 
-const codes = Object.keys(TABLES).filter((code) => code !== 'en').sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
-export const LOCALES = ['en', ...codes].map((code) => ({ code, name: displayName(code), table: TABLES[code] }));
+// English first, then by code, each named in its own language. Made when
+// first asked for (the manage screen's list): naming a language loads the
+// engine's data for it, eleven times over, which the start does not need.
+let locales = null;
+export function allLocales() {
+  if (locales) return locales;
+  const codes = Object.keys(TABLES).filter((code) => code !== 'en').sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  locales = ['en', ...codes].map((code) => ({ code, name: displayName(code), table: TABLES[code] }));
+  return locales;
+}
 
 let currentCode = 'en';
 let current = TABLES.en;

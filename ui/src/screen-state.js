@@ -170,11 +170,14 @@ export function focusSoon(element) {
 }
 
 // Opens an address in the content view and shows the toolbar with its
-// spinner; a refusal leads to the blocked card for `host`.
+// spinner; a refusal leads to the blocked card for `host`. The host is asked
+// first and the toolbar drawn after: the site's load does not wait for the
+// page to take down the screen it leaves.
 function openInContent(url, host) {
   state.currentPage = { url, host, loading: true };
+  const opened = api.openSite(url);
   showScreen('browsing');
-  api.openSite(url).catch(async (error) => {
+  opened.catch(async (error) => {
     // Nothing was opened, so there is no page to go back to.
     state.currentPage = null;
     if (error === 'time_over') {

@@ -3,7 +3,7 @@
 import { readFile } from 'node:fs/promises';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LOCALES, chooseLanguage, pickLanguage, tr } from '../src/i18n.js';
+import { allLocales, chooseLanguage, pickLanguage, tr } from '../src/i18n.js';
 import { errorText } from '../src/errors.js';
 import { TILE_PALETTE, tileColour, tileColourClass, tileLetter } from '../src/tile-colour.js';
 
@@ -175,9 +175,9 @@ test('plural forms: the countdown in each language says its number rightly', () 
   }
 });
 
-test('LOCALES: English first, then by code, each named in its own language', () => {
-  assert.deepEqual(LOCALES.map((l) => l.code), ['en', 'ar', 'de', 'es', 'fr', 'hi', 'ja', 'ko', 'pl', 'ru', 'ur']);
-  const names = Object.fromEntries(LOCALES.map((l) => [l.code, l.name]));
+test('allLocales: English first, then by code, each named in its own language', () => {
+  assert.deepEqual(allLocales().map((l) => l.code), ['en', 'ar', 'de', 'es', 'fr', 'hi', 'ja', 'ko', 'pl', 'ru', 'ur']);
+  const names = Object.fromEntries(allLocales().map((l) => [l.code, l.name]));
   assert.equal(names.en, 'English');
   assert.equal(names.de, 'Deutsch');
   assert.equal(names.fr, 'Français'); // upper-cased first letter

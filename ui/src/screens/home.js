@@ -1,4 +1,5 @@
 // The child's screen: one tile per saved site.
+import { api } from '../bridge.js';
 import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { icon } from '../icons.js';
@@ -6,19 +7,27 @@ import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { requestCountShown } from '../request-count.js';
-import { askPin, focusSoon, openTile, openWithPin, render, state, whenLeft } from '../screen-state.js';
+import { askPin, focusSoon, openTile, openWithPin, state, whenLeft } from '../screen-state.js';
 import { updateBanner } from './update-banner.js';
 import { blanks, brandFooter, breakableDomain, noticeLine, portrait } from './parts.js';
 
+// The toggle changes the root's attributes and this button alone: the
+// screen is not rebuilt, so the focus and the scroll place stay as they are.
 function themeButton() {
-  const dark = effectiveTheme() === 'dark';
-  const label = tr(dark ? 'themeLight' : 'themeDark');
-  const toggle = () => {
-    setThemeChoice(dark ? 'light' : 'dark');
-    state.homeFocus = 'theme';
-    render();
+  const button = el('button', { class: 'quiet square' });
+  const show = () => {
+    const dark = effectiveTheme() === 'dark';
+    const label = tr(dark ? 'themeLight' : 'themeDark');
+    button.title = label;
+    button.setAttribute('aria-label', label);
+    button.replaceChildren(icon(dark ? 'sun' : 'moon'));
   };
-  return el('button', { class: 'quiet square', title: label, 'aria-label': label, onclick: toggle }, icon(dark ? 'sun' : 'moon'));
+  button.addEventListener('click', () => {
+    setThemeChoice(effectiveTheme() === 'dark' ? 'light' : 'dark');
+    show();
+  });
+  show();
+  return button;
 }
 
 // With a quiet count of the child's requests, unless a parent switched it off.
@@ -99,6 +108,15 @@ function tileSection(sites, returnTo) {
   const returnIndex = returnTo ? sites.findIndex((site) => site.domain === returnTo.domain) : -1;
   let built = Math.min(sites.length, Math.max(tilesInView(), returnIndex + 1));
   const section = el('section', { class: 'tiles', 'aria-label': tr('homeTitle') }, sites.slice(0, built).map(makeTile), fillers());
+  // A tap is coming: the site's engine process starts while the finger or
+  // the pointer is on its way, once per screen.
+  let prepared = false;
+  const prepare = (event) => {
+    if (prepared || !(event.target instanceof Element) || !event.target.closest('.tile')) return;
+    prepared = true;
+    api.prepareSite().catch(() => {});
+  };
+  for (const type of ['pointerover', 'pointerdown', 'focusin']) section.addEventListener(type, prepare);
   let frame = 0;
   let timer = 0;
   const afterNextFrame = () => {
@@ -174,7 +192,7 @@ export function homeScreen({ focus = null, notice = [] } = {}) {
   state.returnToTile = null;
   const homeFocus = focus ?? state.homeFocus;
   state.homeFocus = null;
-  // Once: a later render of home (the theme button, the banner) keeps its own.
+  // Once: a later render of home (the update banner) keeps its own.
   if (focus) state.currentScreen.params = { notice };
   // Without a PIN (under a broken system policy, where none can be set)
   // there is no parent's screen to open.
@@ -187,7 +205,6 @@ export function homeScreen({ focus = null, notice = [] } = {}) {
     const first = tiles?.querySelector('.tile');
     if (homeFocus === 'parent' || (homeFocus === 'first' && !first)) focusSoon(parent ?? theme);
     else if (homeFocus === 'first') focusSoon(first);
-    else if (homeFocus === 'theme') focusSoon(theme);
   }
   return el(
     'main',

@@ -3,7 +3,7 @@
 // is in place (held-pin.js); Done, Cancel, Escape or two minutes without
 // input close the screen and forget it.
 import { el } from '../el.js';
-import { LOCALES, RTL_LANGUAGES, chooseLanguage, tr } from '../i18n.js';
+import { RTL_LANGUAGES, allLocales, chooseLanguage, tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { asParent, replaceHeldPin } from '../held-pin.js';
 import { mark } from '../mark.js';
@@ -311,10 +311,10 @@ function languageCard() {
   const { group, control } = choiceGroup({
     id: 'lang',
     titleId: 'lang-title',
-    current: LOCALES.some(({ code }) => code === stored) ? stored : '',
+    current: allLocales().some(({ code }) => code === stored) ? stored : '',
     options: [
       ['', tr('languageAuto')],
-      ...LOCALES.map(({ code, name }) => [code, name, { lang: code, dir: RTL_LANGUAGES.has(code) && 'rtl' }]),
+      ...allLocales().map(({ code, name }) => [code, name, { lang: code, dir: RTL_LANGUAGES.has(code) && 'rtl' }]),
     ],
     pick,
   });

@@ -109,7 +109,7 @@ for (const [how, open, ring] of [
   ['the pointer', (p) => p.click('.tile >> nth=1'), 'none'],
 ]) {
   test(`a tile opened with ${how}: the site's focus once loaded, then its tile's focus at Home`, async () => {
-    const p = await page(withPin());
+    const p = await page(withPin({ update: { version: '0.3.0' }, hold: ['check_update'] }));
     await open(p);
     await p.waitForSelector('nav.toolbar');
     const report = (loading) => p.evaluate((l) => window.__brindleEvent('page', { url: 'https://maths.example.com/', host: 'maths.example.com', loading: l }), loading);

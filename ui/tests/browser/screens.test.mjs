@@ -434,7 +434,9 @@ describe('home with 200 sites', () => {
       const q = await page(withPin({ state: { sites } }), { width, height });
       await allThere(q);
       const first = await q.evaluate(() => {
-        document.querySelector('.top-actions button.square').click();
+        // Cancel on the PIN prompt builds home anew, at once.
+        document.querySelector('.top-actions button:not(.square)').click();
+        document.querySelector('main.screen button.secondary').click();
         const all = [...document.querySelectorAll('.tile')];
         return { count: all.length, lastBottom: all.at(-1).getBoundingClientRect().bottom, view: innerHeight };
       });
@@ -448,7 +450,9 @@ describe('home with 200 sites', () => {
     const strip = await page(withPin({ state: { sites } }), { width: 1100, height: 56, screen: { width: 1100, height: 760 } });
     await allThere(strip);
     const fromStrip = await strip.evaluate(() => {
-      document.querySelector('.top-actions button.square').click();
+      // Cancel on the PIN prompt builds home anew, at once.
+      document.querySelector('.top-actions button:not(.square)').click();
+      document.querySelector('main.screen button.secondary').click();
       const all = [...document.querySelectorAll('.tile')];
       return { count: all.length, lastBottom: all.at(-1).getBoundingClientRect().bottom };
     });
@@ -459,8 +463,10 @@ describe('home with 200 sites', () => {
     // Rebuilt twice before the rest arrived, and left for the PIN screen and
     // back meanwhile: every tile still comes once and in its place.
     await p.evaluate(() => {
-      document.querySelector('.top-actions button.square').click();
-      document.querySelector('.top-actions button.square').click();
+      for (let i = 0; i < 2; i += 1) {
+        document.querySelector('.top-actions button:not(.square)').click();
+        document.querySelector('main.screen button.secondary').click();
+      }
     });
     await allThere(p);
     await p.evaluate(() => document.querySelector('.top-actions button:not(.square)').click());
@@ -471,13 +477,14 @@ describe('home with 200 sites', () => {
   });
 
   test('a rebuild while scrolled down keeps the place: the tiles reach past the view at once', async () => {
-    const p = await page(withPin({ state: { sites } }), { width: 1100, height: 760 });
+    const p = await page(withPin({ state: { sites }, update: { version: '2.0.0' }, hold: ['check_update'] }), { width: 1100, height: 760 });
     await allThere(p);
     await p.evaluate(() => scrollTo(0, 2000));
     const before = await p.evaluate(() => Math.round(scrollY));
-    // A theme change rebuilds the screen, as a new update banner does.
-    const after = await p.evaluate(() => {
-      document.querySelector('.top-actions button.square').click();
+    // An update found late rebuilds the screen.
+    const after = await p.evaluate(async () => {
+      window.__host.release('check_update');
+      while (!document.querySelector('main.home .card.update')) await new Promise((r) => setTimeout(r, 0));
       const all = [...document.querySelectorAll('.tile')];
       return { scrollY: Math.round(scrollY), count: all.length, lastBottom: all.at(-1).getBoundingClientRect().bottom, view: innerHeight };
     });
@@ -490,6 +497,30 @@ describe('home with 200 sites', () => {
 });
 
 describe('browsing and blocked', () => {
+  // The site's engine process starts while the tap is on its way: once per
+  // home screen, whichever comes first; the parent's buttons start nothing.
+  test('the pointer over a tile, a press on one or the keyboard on one asks the host to prepare, once per screen', async () => {
+    for (const [how, act] of [
+      ['pointer over', (p) => p.hover('.tile >> nth=1')],
+      ['press', (p) => p.dispatchEvent('.tile >> nth=0', 'pointerdown', { bubbles: true })],
+      ['keyboard', (p) => p.focus('.tile >> nth=2')],
+    ]) {
+      const p = await page(withPin());
+      await p.hover('.top-actions button:not(.square)');
+      await p.focus('.top-actions button.square');
+      assert.equal((await calls(p, 'prepare_site')).length, 0, how);
+      await act(p);
+      await p.hover('.tile >> nth=0');
+      await p.focus('.tile >> nth=1');
+      assert.equal((await calls(p, 'prepare_site')).length, 1, how);
+      await p.click('.tile >> nth=0');
+      await p.click('nav.toolbar button[aria-label=Home]');
+      await p.hover('.tile >> nth=2');
+      assert.equal((await calls(p, 'prepare_site')).length, 2, `${how}, the next home screen`);
+      await p.closeAll();
+    }
+  });
+
   test('a tile opens the toolbar with the spinner; page events update it', async () => {
     const p = await page(withPin());
     await p.click('.tile >> nth=0');

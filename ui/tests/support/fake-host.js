@@ -221,6 +221,7 @@ export function installFakeHost(config) {
       return null;
     },
     focus_content: () => null,
+    prepare_site: () => null,
     show_interface: () => null,
     open_sandpiper: (args) => {
       // Like the real bridge: a missing or non-string PIN never reaches the check.
