@@ -61,6 +61,8 @@ bool NavigationGuard::allows(const url::Url& address) {
 }
 
 void NavigationGuard::report_blocked(const url::Url& address) {
+  // The card for it takes the window; the site waiting to be shown is not.
+  showing_ = 0;
   host_.emit_to_interface("blocked", blocked_report(address), blocked_detail(address));
 }
 
@@ -116,6 +118,7 @@ void NavigationGuard::on_content_page_load(std::string_view address, bool finish
     return;
   }
   const std::string host = page_host(*parsed).value_or("");
+  if (showing_ != 0) show_site();
   if (finished && !host.empty()) host_.set_title(kWindowLabel, site_title(host));
   host_.emit_to_interface("page", page_report(*parsed, !finished, host_.history(kContentView)));
 }
@@ -132,6 +135,7 @@ void NavigationGuard::on_content_load_stalled(std::string_view address) {
   }
   Json report = unreachable_report(*parsed);
   report["reason"] = "timeout";
+  showing_ = 0;
   host_.emit_to_interface("unreachable", report);
 }
 
@@ -197,8 +201,10 @@ void NavigationGuard::on_content_load_failed(std::string_view address, LoadFailu
   }
   if (report == FailureReport::blocked) report_blocked(refused);
   if (report == FailureReport::unreachable) {
-    if (const std::optional<url::Url> parsed = url::parse(address))
+    if (const std::optional<url::Url> parsed = url::parse(address)) {
+      showing_ = 0;
       host_.emit_to_interface("unreachable", unreachable_report(*parsed));
+    }
   }
 }
 
@@ -211,7 +217,23 @@ Status NavigationGuard::open_in_content(const url::Url& address) {
   // left, nor the chance to cancel this load too.
   if (emptying_ != 0) end_content_process();
   if (Status failed = host_.navigate(kContentView, address.href())) return failed;
-  return layout_.show_interface(false);
+  if (!layout_.interface_full()) return std::nullopt;  // on the site already
+  // The interface screen stays until the page commits (on_content_page_load)
+  // or the wait is over; then the toolbar, and a report that the page is
+  // loading, so that the interface shows the toolbar too.
+  const std::uint64_t open = ++opens_;
+  showing_ = open;
+  host_.after(kSiteShowWait, [this, open, address] {
+    if (showing_ != open) return;
+    show_site();
+    host_.emit_to_interface("page", page_report(address, true, host_.history(kContentView)));
+  });
+  return std::nullopt;
+}
+
+void NavigationGuard::show_site() {
+  showing_ = 0;
+  layout_.show_interface(false);
 }
 
 Answer NavigationGuard::open_site(const std::string& address) {
@@ -267,6 +289,7 @@ Answer NavigationGuard::navigate(const std::string& action) {
 
   close_waiting_dialog();
   dialogs_.new_page();
+  showing_ = 0;
   // The home screen first: the page is no longer the child's, so a
   // question it asks on its way out is answered for it, and the child
   // never waits for it.
@@ -282,6 +305,9 @@ Answer NavigationGuard::navigate(const std::string& action) {
 }
 
 Answer NavigationGuard::show_interface(bool full) {
+  // The interface has chosen its screen: a site waiting to be shown waits no
+  // more (the toolbar), or not at all (a screen of the interface's own).
+  showing_ = 0;
   if (Status failed = layout_.show_interface(full)) return Answer::failure(*failed);
   return Answer::success();
 }

@@ -50,6 +50,13 @@ inline constexpr std::chrono::seconds kLoadTimeout{15};
 // and again) and must not live on behind the home screen.
 inline constexpr std::chrono::milliseconds kEmptyPageWait{400};
 
+// A site opened from the interface screen leaves that screen in place until
+// its first page commits, or this long at most (then the toolbar shows its
+// spinner). A window drawn anew while the site loads holds the load back:
+// the toolkit draws on the thread that also passes the site's answer on, so
+// a local page took about 40 ms to commit instead of 11.
+inline constexpr std::chrono::milliseconds kSiteShowWait{100};
+
 class NavigationGuard : public Browser {
  public:
   // `layout` is the window's; `background` runs the loads of allowed
@@ -108,6 +115,8 @@ class NavigationGuard : public Browser {
   // page, and the page's process ended if it has not made way in time.
   Status empty_content();
   void end_content_process();
+  // The window changes to the toolbar over the site, if it waits to.
+  void show_site();
 
   SharedStore& shared_;
   WebHost& host_;
@@ -123,6 +132,10 @@ class NavigationGuard : public Browser {
   // Until a tile is about to be used it has none: about 60 MB not spent
   // while the child has not chosen.
   bool content_started_ = false;
+  // A site opened from the interface screen waits to be shown: the number
+  // of that opening, or 0.
+  std::uint64_t showing_ = 0;
+  std::uint64_t opens_ = 0;
 };
 
 }  // namespace brindle::host

@@ -30,6 +30,7 @@ BUILD = sys.argv[1]
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 12
 SITES = 6
 requests = []  # (monotonic time, host, path)
+clicks = []  # the page's click times sent to the server, epoch ms
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -37,9 +38,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.path.startswith("/clicked?t="):
+            clicks.append(float(self.path.split("=", 1)[1]))
+            self.send_response(204)
+            self.end_headers()
+            return
         requests.append((time.monotonic(), self.headers.get("Host", "").split(":")[0], self.path))
+        port = self.server.server_port
+        other = HOSTS[(HOSTS.index(self.headers.get("Host", "").split(":")[0]) + 1) % SITES] \
+            if self.headers.get("Host", "").split(":")[0] in HOSTS else HOSTS[0]
         body = (b"<!doctype html><title>Site</title><style>a{display:block;font-size:40px;padding:40px}</style>"
-                b"<a id=next href='/next'>Next page</a>")
+                b"<a id=next href='/next'>Next page</a>"
+                + f"<a id=other href='http://{other}:{port}/other'>Another saved site</a>".encode())
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
@@ -76,6 +86,10 @@ CLICK_WATCH = ("window.__clickedAt = 0; sessionStorage.removeItem('clickedAt');"
                " window.__clickedAt = performance.timeOrigin + performance.now();"
                " sessionStorage.setItem('clickedAt', window.__clickedAt); }, {capture: true, once: true});"
                " return null;")
+# For a link that leaves the origin: the time goes to the server.
+CLICK_TOLD = ("document.addEventListener('click', () => fetch('/clicked?t=' +"
+              " (performance.timeOrigin + performance.now()), {keepalive: true}), {capture: true, once: true});"
+              " return null;")
 CLICKED = "return window.__clickedAt || Number(sessionStorage.getItem('clickedAt'))"
 
 
@@ -92,12 +106,12 @@ def main():
     trace = os.path.join(home, "trace.txt")
     display = Display()
     program = Program(os.path.join(BUILD, "tests/e2e/brindle-e2e"), display, home=home,
-                      extra_env={"BRINDLE_TRACE": trace})
+                      extra_env={"BRINDLE_TRACE": trace, **json.loads(os.environ.get("BRINDLE_BENCH_ENV", "{}"))})
     program.wait_loaded()
     wait_for(lambda: program.js_soon("ui", f"return document.querySelectorAll('.tile').length === {SITES}"), 15)
     time.sleep(1.5)  # the warm content process is up
     strip = 56  # the content view sits under the toolbar
-    taps, links = [], []
+    taps, links, crossings = [], [], []
     for round_ in range(ROUNDS):
         host = HOSTS[round_ % SITES]
         # The tap on a tile.
@@ -123,6 +137,20 @@ def main():
         time.sleep(0.3)
         clicked = program.js("content", CLICKED) / 1000 + clock_offset()
         links.append(steps(trace, mark_trace, clicked, requests[mark:], host))
+        # A link to another saved site.
+        other = HOSTS[(round_ + 1) % SITES]
+        ox, oy = centre(program, "content", "#other")
+        program.js("content", CLICK_TOLD)
+        told = len(clicks)
+        mark_trace = os.path.getsize(trace)
+        mark = len(requests)
+        click_at(display, ox, oy + strip)
+        if not wait_for(lambda: any(h == other for _, h, _ in requests[mark:]), 10, step=0.002):
+            raise RuntimeError("the link to another site was not followed")
+        time.sleep(0.3)
+        wait_for(lambda: len(clicks) > told, 5)
+        clicked = clicks[told] / 1000 + clock_offset()
+        crossings.append(steps(trace, mark_trace, clicked, requests[mark:], other))
         # Home.
         hx, hy = centre(program, "ui", "nav.toolbar button[aria-label=Home]")
         click_at(display, hx, hy)
@@ -133,6 +161,7 @@ def main():
     display.close()
     report("a tile tapped", taps)
     report("a link inside the site", links)
+    report("a link to another saved site", crossings)
 
 
 def steps(trace, offset, clicked, seen, host):

@@ -162,6 +162,7 @@ TEST_F(GuardTest, NewWindowsLoadInTheContentViewLater) {
   EXPECT_TRUE(host.take_log().empty());  // nothing before the task runs
   tasks.run();
   EXPECT_EQ(host.state["content"].address, "https://example.com/pop");
+  host.run_later();  // shown after the wait, as a site opened from its tile
   EXPECT_FALSE(layout.interface_full());
   EXPECT_TRUE(host.state["content"].visible);
   host.take_log();
@@ -198,9 +199,12 @@ TEST_F(GuardTest, OpenSite) {
   EXPECT_EQ(guard.open_site("javascript:alert(1)").error(), "not_in_list");
   EXPECT_TRUE(host.take_log().empty());  // no "blocked" event, nothing moved
 
-  // The site shows below the toolbar strip.
+  // The site loads at once and shows below the toolbar strip once its page
+  // commits.
   EXPECT_TRUE(guard.open_site("  https://Kids.Example.com/games ").ok);
   EXPECT_EQ(host.state["content"].address, "https://kids.example.com/games");
+  EXPECT_TRUE(layout.interface_full());
+  guard.on_content_page_load("https://kids.example.com/games", false);
   EXPECT_TRUE(host.state["content"].visible);
   EXPECT_EQ(host.state["ui"].size.height, kToolbarHeight);
   EXPECT_FALSE(layout.interface_full());
@@ -270,6 +274,7 @@ TEST_F(GuardTest, PageDialogsAskTheChildOnlyOnThePage) {
   }
 
   ASSERT_TRUE(guard.open_site("https://kids.example.com/quiz").ok);
+  guard.on_content_page_load("https://kids.example.com/quiz", false);
   host.take_log();
   const std::string markup = "<b>Hello</b> \xF0\x9F\x90\xA6";
   EXPECT_EQ(guard.on_content_dialog(DialogKind::prompt, "https://kids.example.com/quiz", markup,
@@ -304,6 +309,7 @@ TEST_F(GuardTest, PageDialogsAskTheChildOnlyOnThePage) {
   EXPECT_EQ(guard.answer_dialog(3, true, std::nullopt).error(), "dialog_gone");
 
   ASSERT_TRUE(guard.open_site("https://example.com/").ok);
+  guard.on_content_page_load("https://example.com/", false);
   host.take_log();
   guard.on_content_dialog(DialogKind::alert, "https://example.com/", "", "");
   EXPECT_NE(host.take_log().at(0).find("\"repeated\":1"), std::string::npos);
@@ -375,7 +381,10 @@ TEST_F(GuardTest, HomeEndsThePageProcessWhenTheEmptyPageDoesNotComeInTime) {
   EXPECT_LT(at("end_process content"), at("navigate content https://example.com/b"));
   EXPECT_LT(at("navigate content https://example.com/b"), static_cast<long>(log.size()));
   host.run_later();
-  EXPECT_EQ(host.take_log(), std::vector<std::string>{});
+  for (const std::string& line : host.take_log()) {
+    EXPECT_EQ(line.find("end_process"), std::string::npos) << line;
+    EXPECT_EQ(line.find("about:blank"), std::string::npos) << line;
+  }
   // With the empty page in, a tap ends nothing.
   home();
   guard.on_content_page_load("about:blank", false);
@@ -429,6 +438,53 @@ TEST(StalledLoad, ReportsTheAddressAskedForThoughTheEngineChangesItsTextOnStop) 
   const std::vector<std::string> log = host.take_log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[1].find("\"url\":\"https://kids.example.com/slow\""), std::string::npos) << log[1];
+}
+
+// A site opened from the interface screen: nothing in the window changes
+// until its page commits, or until the wait is over (then the toolbar, and
+// a report that it loads, so the page draws its toolbar too). Whatever takes
+// the window meanwhile (Home, a screen of the interface, a card for a
+// refused or unreachable page) ends the wait; on a site already, there is
+// none.
+TEST_F(GuardTest, ASiteOpenedFromTheInterfaceShowsWhenItCommitsOrAfterTheWait) {
+  ASSERT_TRUE(guard.open_site("https://example.com/a").ok);
+  EXPECT_EQ(host.take_log(), (std::vector<std::string>{"forget_session content",
+                                                       "navigate content https://example.com/a",
+                                                       "after 100ms"}));
+  EXPECT_TRUE(layout.interface_full());
+  host.run_later();
+  EXPECT_FALSE(layout.interface_full());
+  const std::vector<std::string> log = host.take_log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(),
+            R"(emit page {"url":"https://example.com/a","host":"example.com","loading":true,)"
+            R"("shown":"example.com","canGoBack":false,"canGoForward":false})");
+
+  // On a site already: no wait, nothing to show.
+  ASSERT_TRUE(guard.open_site("https://example.com/b").ok);
+  EXPECT_EQ(host.take_log().back(), "navigate content https://example.com/b");
+
+  const std::vector<std::pair<const char*, std::function<void()>>> takers = {
+      {"Home", [&] { guard.navigate("home"); }},
+      {"an interface screen", [&] { guard.show_interface(true); }},
+      {"the toolbar", [&] { guard.show_interface(false); }},
+      {"a refused page", [&] { guard.on_content_navigation("https://other.example/", false); }},
+      {"an unreachable page",
+       [&] { guard.on_content_load_failed("https://example.com/a", LoadFailure::unreachable); }},
+  };
+  for (const auto& [what, take] : takers) {
+    guard.navigate("home");
+    host.run_later();
+    ASSERT_TRUE(guard.open_site("https://example.com/a").ok) << what;
+    take();
+    const bool full = layout.interface_full();
+    host.take_log();
+    host.run_later();
+    EXPECT_EQ(layout.interface_full(), full) << what;
+    for (const std::string& line : host.take_log()) {
+      EXPECT_EQ(line.find("emit page"), std::string::npos) << what << ": " << line;
+    }
+  }
 }
 
 // The content view's process starts when a tile is about to be used, once;

@@ -28,7 +28,7 @@ setBuilders({
 
 export function onPageEvent(payload) {
   if (!payload || typeof payload !== 'object' || payload.url === 'about:blank') return;
-  if (state.currentScreen.name === 'home') return;
+  if (state.currentScreen.name === 'home' && !state.opening) return;
   state.currentPage = {
     url: String(payload.url ?? ''),
     host: String(payload.host ?? ''),
@@ -39,16 +39,22 @@ export function onPageEvent(payload) {
     canGoBack: payload.canGoBack !== false,
     canGoForward: payload.canGoForward !== false,
   };
-  if (state.currentScreen.name !== 'browsing') return;
-  render();
+  // The tapped tile's site is on its way: the toolbar now.
+  if (state.opening) showScreen('browsing');
+  else if (state.currentScreen.name === 'browsing') render();
+  else return;
   if (!state.currentPage.loading) pageLoaded();
 }
+
+// While a tapped tile's site is on its way the home screen stands for the
+// toolbar: what the host says about the site is heard as on the toolbar.
+const onSite = (name) => name === 'browsing' || state.opening;
 
 // `url` is the refused web address, when the host sends one: what the
 // child may ask a parent for; `shown` its host as people read it.
 export function onBlockedEvent(payload, url, shown) {
   const name = state.currentScreen.name;
-  if (name === 'browsing' || name === 'blocked' || name === 'unreachable') {
+  if (onSite(name) || name === 'blocked' || name === 'unreachable') {
     showScreen('blocked', {
       host: String(payload ?? ''),
       url: typeof url === 'string' ? url : '',
@@ -62,7 +68,7 @@ export function onBlockedEvent(payload, url, shown) {
 // only while the child is on a page.
 export function onUnreachableEvent(payload) {
   const name = state.currentScreen.name;
-  if (name !== 'browsing' && name !== 'unreachable') return;
+  if (!onSite(name) && name !== 'unreachable') return;
   if (!payload || typeof payload !== 'object' || typeof payload.url !== 'string' || payload.url === '') return;
   showScreen('unreachable', {
     url: payload.url,
@@ -77,7 +83,7 @@ export function onUnreachableEvent(payload) {
 // answers it itself.
 export function onDialogEvent(payload) {
   const name = state.currentScreen.name;
-  if (name !== 'browsing' && name !== 'dialog') return;
+  if (!onSite(name) && name !== 'dialog') return;
   if (!payload || typeof payload !== 'object' || !Number.isInteger(payload.id) || !DIALOG_KINDS.includes(payload.kind)) return;
   const text = (value) => (typeof value === 'string' ? value : '');
   showScreen('dialog', {

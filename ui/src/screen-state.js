@@ -24,6 +24,11 @@ export const state = {
   // The refused page a parent is adding from the blocked card, { url, host },
   // and once added, `site`, the new site: Done opens one of them.
   resume: null,
+  // A tile was tapped and the host has not yet said how its site goes: the
+  // home screen stays as it is until the host's first word (its page, or a
+  // card), since a screen drawn anew while the site loads holds the load
+  // back. The host speaks within a moment (kSiteShowWait).
+  opening: false,
 };
 
 let builders = {}; // screen name -> function(params) returning the screen's element
@@ -90,6 +95,7 @@ export function showScreen(name, params = {}) {
     state.resume = null;
   }
   state.currentScreen = { name, params };
+  state.opening = false;
   render();
 }
 
@@ -171,15 +177,17 @@ export function focusSoon(element) {
 
 // Opens an address in the content view and shows the toolbar with its
 // spinner; a refusal leads to the blocked card for `host`. The host is asked
-// first and the toolbar drawn after: the site's load does not wait for the
-// page to take down the screen it leaves.
-function openInContent(url, host) {
+// first and the toolbar drawn after: from the home screen, once the host
+// reports the site's page (see `opening`); from a card, at once.
+function openInContent(url, host, { fromHome = false } = {}) {
   state.currentPage = { url, host, loading: true };
   const opened = api.openSite(url);
-  showScreen('browsing');
+  if (fromHome) state.opening = true;
+  else showScreen('browsing');
   opened.catch(async (error) => {
     // Nothing was opened, so there is no page to go back to.
     state.currentPage = null;
+    state.opening = false;
     if (error === 'time_over') {
       await refreshSnapshot();
       showScreen('timeover');
@@ -192,7 +200,7 @@ function openInContent(url, host) {
 export function openTile(site, { keyboard = false } = {}) {
   state.openedTile = { domain: site.domain, keyboard };
   state.focusContentOnLoad = keyboard;
-  openInContent(site.url, site.domain);
+  openInContent(site.url, site.domain, { fromHome: state.currentScreen.name === 'home' });
 }
 
 // The content view's page finished loading while the child is on it.

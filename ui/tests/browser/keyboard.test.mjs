@@ -69,6 +69,7 @@ test('buttons without words carry a label', async () => {
     p.evaluate(() => [...document.querySelectorAll('button')].filter((b) => !b.textContent.trim() && !b.getAttribute('aria-label')).length);
   assert.equal(await unlabelled(), 0);
   await p.click('.tile >> nth=0');
+  await p.waitForSelector('nav.toolbar'); // with the host's first report of the site
   assert.deepEqual(await p.locator('nav.toolbar button').evaluateAll((bs) => bs.map((b) => b.getAttribute('aria-label'))), [
     'Back', 'Forward', 'Reload', 'Home',
   ]);

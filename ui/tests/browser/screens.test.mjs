@@ -497,6 +497,35 @@ describe('home with 200 sites', () => {
 });
 
 describe('browsing and blocked', () => {
+  // Nothing is drawn anew while the tapped site loads: the home screen stays
+  // until the host's first word about it, whichever that is; a screen the
+  // child opens meanwhile is not taken over by a late report.
+  test('a tapped tile leaves home as it is until the host reports the site, a card or a dialog', async () => {
+    const page_ = { url: SITES[0].url, host: SITES[0].domain, loading: true };
+    for (const [word, send, selector] of [
+      ['its page', (p) => p.evaluate((e) => window.__brindleEvent('page', e), page_), 'nav.toolbar .spinner'],
+      ['refused', (p) => p.evaluate(() => window.__brindleEvent('blocked', 'games.example.net', { url: 'https://games.example.net/', shown: 'games.example.net' })), '.under-toolbar .not-opened'],
+      ['unreachable', (p) => p.evaluate((e) => window.__brindleEvent('unreachable', e), page_), '.under-toolbar .not-opened'],
+      ['a dialog', (p) => p.evaluate(() => window.__host.openDialog({ id: 1, text: 'Hello' })), 'form.dialog'],
+    ]) {
+      const p = await page(withPin({ reportSites: false }));
+      await p.click('.tile >> nth=0');
+      await p.waitForTimeout(150);
+      assert.equal(await p.locator('main.home').count(), 1, word);
+      assert.deepEqual(await calls(p, 'show_interface'), [{ full: true }], word);
+      await send(p);
+      await p.waitForSelector(selector);
+      await p.closeAll();
+    }
+    const p = await page(withPin({ reportSites: false }));
+    await p.click('.tile >> nth=0');
+    await p.click('.top-actions button:not(.square)');
+    await p.evaluate((e) => window.__brindleEvent('page', e), page_);
+    await p.waitForTimeout(50);
+    assert.equal(await p.locator('#pin').count(), 1);
+    await p.closeAll();
+  });
+
   // The site's engine process starts while the tap is on its way: once per
   // home screen, whichever comes first; the parent's buttons start nothing.
   test('the pointer over a tile, a press on one or the keyboard on one asks the host to prepare, once per screen', async () => {

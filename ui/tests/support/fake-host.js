@@ -18,6 +18,7 @@ export function installFakeHost(config) {
     // The offer is gone by the time the install asks again.
     installWithdrawn: config.installWithdrawn ?? false,
     hold: new Set(config.hold ?? []), // commands whose answer waits for release(command)
+    reportSites: config.reportSites ?? true, // a site opened is reported loading at once
     held: [],
     calls: [],
     themes: [],
@@ -207,6 +208,10 @@ export function installFakeHost(config) {
     open_site: ({ url }) => {
       if (host.state.allowance?.over) throw 'time_over';
       if (!host.state.sites.some((site) => url.startsWith(site.url))) throw 'not_in_list';
+      // As the host: the new page is reported loading (at its commit, or
+      // after a moment at most), before anything a test sends after it.
+      const report = { url, host: new URL(url).hostname, loading: true, canGoBack: false, canGoForward: false };
+      if (host.reportSites) queueMicrotask(() => window.__brindleEvent('page', report));
       return null;
     },
     navigate: ({ action }) => {
