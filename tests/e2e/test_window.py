@@ -253,7 +253,7 @@ def settle_and_collect(seconds=1.5):
     return blocked_events(program.events())
 
 
-@case("start-up: the interface covers the window, content hidden and ready on an empty page")
+@case("start-up: the interface covers the window, the content view hidden and without a process until asked")
 def _():
     interface_ready()
     state = wait_for(lambda: (lambda s: s if s["ui"]["width"] > 0 else None)(program.state()))
@@ -261,8 +261,11 @@ def _():
     expect("ui bounds", (state["ui"]["x"], state["ui"]["y"], state["ui"]["width"], state["ui"]["height"]),
            (0, 0, 1100, 760))
     expect("content hidden", state["content"]["visible"], False)
-    # Once the interface page is up, the hidden content view starts its web
-    # process on an empty page, so that the first tile need not wait for one.
+    # The content view's web process waits until a tile is about to be used
+    # (prepare_site), then starts on an empty page.
+    time.sleep(1)
+    expect("web processes at rest", len(web_processes()), 1)
+    expect("prepared", program.call("prepare_site"), {"ok": None})
     expect("content address", wait_for(lambda: program.state()["content"]["uri"] == "about:blank"), True)
     expect("web processes", wait_for(lambda: len(web_processes()) == 2) and len(web_processes()), 2)
     expect("snapshot", program.call("get_state"),
