@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
-from harness import Display, Program, Site, descendants, wait_for  # noqa: E402
+from harness import Display, Program, Site, descendants, press_home, wait_for  # noqa: E402
 
 BINARY = sys.argv[1]
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -61,7 +61,7 @@ for _ in range(ROUNDS):
         before = web_processes()
         program.events()
         start = time.monotonic()
-        program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+        press_home(program)
         # The empty page's commit, as the program reports it to the interface.
         while not any(event == "page" and payload.get("url") == "about:blank"
                       for event, payload in program.events()):

@@ -24,7 +24,9 @@ Brindle's theme is toggled 100 times on its home screen, and the interface's
 web process is weighed before and after.
 
 Last, bench/ui/webkit_render.py times the home screen with 200 tiles, so
-that every goal of the main path is reported by the one run.
+that every goal of the main path is reported by the one run, and a line
+says whether anything else used the engine meanwhile (its processes, other
+than those of the programs measured here) and how loaded the machine was.
 
 Usage: bench/startup/measure.py BUILD_DIR [RUNS] [PEER,PEER...]
 Peers that are not installed are skipped (Debian: surf, epiphany-browser,
@@ -44,7 +46,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
-from harness import Display, Program, descendants, wait_for  # noqa: E402
+from harness import Display, Program, descendants, press_home, wait_for  # noqa: E402
 
 BUILD = sys.argv[1]
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -78,6 +80,51 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+class EngineWatch:
+    """Looks every half second for the engine's processes (WebKit's web and
+    network processes) that none of the programs measured here started: a
+    test run or a browser elsewhere on the machine shares the cores and the
+    engine's library pages, and so moves both the times and the PSS."""
+
+    def __init__(self):
+        self.ours = set()  # pids of the programs started here
+        # Every process seen under them: one that outlives its program a
+        # moment (a web process at the end) is still theirs.
+        self.theirs = set()
+        self.others = set()
+        self.loads = []
+        self.stop = threading.Event()
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def started(self, pid):
+        self.ours.add(pid)
+
+    def run(self):
+        while not self.stop.wait(0.5):
+            self.loads.append(os.getloadavg()[0])
+            for pid in list(self.ours):
+                self.theirs.add(pid)
+                self.theirs.update(descendants(pid))
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit() or int(entry) in self.theirs:
+                    continue
+                try:
+                    with open(f"/proc/{entry}/comm") as f:
+                        name = f.read().strip()
+                except OSError:
+                    continue
+                if name.startswith("WebKit"):
+                    self.others.add((int(entry), name))
+
+    def report(self):
+        self.stop.set()
+        load = f"load average {min(self.loads):.1f} to {max(self.loads):.1f}" if self.loads else "no load read"
+        if self.others:
+            return f"OTHER USE OF THE ENGINE during the run: {len(self.others)} processes ({load})"
+        return f"nothing else used the engine during the run ({load})"
+
+
+watch = EngineWatch()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 PORT = server.server_port
@@ -127,8 +174,10 @@ def env_for(home, display):
 
 
 def brindle(display, home=None):
-    return Program(os.path.join(BUILD, "tests/e2e/brindle-e2e"), display, home=home,
-                   extra_env=json.loads(os.environ.get("BRINDLE_BENCH_ENV", "{}")))
+    program = Program(os.path.join(BUILD, "tests/e2e/brindle-e2e"), display, home=home,
+                      extra_env=json.loads(os.environ.get("BRINDLE_BENCH_ENV", "{}")))
+    watch.started(program.proc.pid)
+    return program
 
 
 def run_brindle(display, tag):
@@ -159,6 +208,7 @@ def run_peer(display, argv_for, tag):
     proc = subprocess.Popen(argv_for(url, home), env=env_for(home, display),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
+    watch.started(proc.pid)
     ok = wait_for(lambda: f"/loaded/{tag}" in loaded_at, 30, step=0.01)
     seconds = loaded_at[f"/loaded/{tag}"] - start if ok else float("nan")
     memory = settled_pss(proc.pid)
@@ -212,7 +262,7 @@ def brindle_sites(display):
         program.js("ui", f"document.querySelectorAll('.tile')[{index}].click(); return null;")
 
     def go_home():
-        program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+        press_home(program)
         if not wait_for(lambda: program.js_soon("ui", tiles) == SITES, 15):
             raise RuntimeError("Home did not bring the tiles back")
 
@@ -262,6 +312,7 @@ def surf_sites(display, tag):
     proc = subprocess.Popen(["surf", start_page], env=env_for(home, display),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
+    watch.started(proc.pid)
     try:
         if not wait_for(lambda: f"/loaded/{tag}" in loaded_at, 30, step=0.01):
             raise RuntimeError("surf did not start")
@@ -325,6 +376,8 @@ display.close()
 server.shutdown()
 
 print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} cores, {RUNS} runs each, medians")
+if "surf" not in available:
+    print("surf is not installed (apt-get install surf): the rows against it are missing")
 print("| program | start to loaded page (s) | PSS of the process tree (MB) |")
 print("|---|---|---|")
 med = {n: (statistics.median(s for s, _ in r), statistics.median(m for _, m in r)) for n, r in results.items()}
@@ -335,9 +388,12 @@ for name, (s, m) in med.items():
     if not name.startswith("Brindle") and s == s and m > 0:
         print(f"Brindle / {name}: time {b[0] / s:.2f}, memory {b[1] / m:.2f}")
 
+# The render benchmark below runs programs of its own.
+engine_line = watch.report()
 if not with_sites:
+    print(engine_line)
     sys.exit(0)
-COLUMNS = [("start", "start to loaded page (s)", "{:.2f}"), ("open_time", "open a site (s)", "{:.2f}"),
+COLUMNS = [("start", "start to loaded page (s)", "{:.2f}"), ("open_time", "open a site (s)", "{:.3f}"),
            ("rest", "PSS at rest (MB)", "{:.0f}"), ("open", "PSS, a site open (MB)", "{:.0f}")]
 COLUMNS += [(n, f"PSS after {n} site{'s' if n > 1 else ''} (MB)", "{:.0f}") for n in CHECKPOINTS]
 sm = {name: {key: statistics.median(run[key] for run in runs) for key, _, _ in COLUMNS}
@@ -374,3 +430,4 @@ if home is None:
 else:
     print(home)
     verdict("home screen with 200 tiles, render and layout, median ms", float(home.split("|")[3]), 16.0)
+print(engine_line)

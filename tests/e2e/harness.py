@@ -188,6 +188,14 @@ class Program:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def press_home(program, timeout=10):
+    """The toolbar's Home, pressed once the toolbar is there: after a tile's
+    tap it comes with the program's first report of the site, which may be
+    a moment after the site's own load event."""
+    wait_for(lambda: program.js_soon("ui", "return !!document.querySelector('.tool[aria-label=Home]')"), timeout)
+    program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+
+
 def descendants(pid):
     """Every process started by `pid`, and by those, and so on."""
     children = {}

@@ -15,7 +15,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
+from harness import Cases, Display, Program, Site, expect, press_home, wait_for  # noqa: E402
 
 BINARY = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="main-path-")
@@ -100,7 +100,7 @@ def loaded(name):
 
 
 def go_home():
-    ui("document.querySelector('.tool[aria-label=Home]').click(); return null;")
+    press_home(program)
     return wait_for(lambda: tiles() == len(NAMES), 10)
 
 

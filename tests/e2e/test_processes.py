@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Cases, Display, Program, Site, descendants, expect, wait_for  # noqa: E402
+from harness import Cases, Display, Program, Site, descendants, expect, press_home, wait_for  # noqa: E402
 
 BINARY = sys.argv[1]
 PIN = "2468"
@@ -77,7 +77,7 @@ def open_site(index, origin):
 
 
 def go_home():
-    program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+    press_home(program)
     return wait_for(lambda: program.js_soon("ui", "return document.querySelector('.tile') !== null"), 10)
 
 

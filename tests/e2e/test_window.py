@@ -15,7 +15,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import Cases, Display, Program, Site, expect, wait_for  # noqa: E402
+from harness import Cases, Display, Program, Site, expect, press_home, wait_for  # noqa: E402
 
 BINARY, SHOTS, DRAG_SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(SHOTS, exist_ok=True)
@@ -627,7 +627,7 @@ def _():
             wrong.append(f"{key}: {got}, expected {where}")
     expect("focus path", wrong, [])
     # Back on the home screen the interface is the only view: Tab goes round it.
-    program.js("ui", "document.querySelector('.tool[aria-label=Home]').click(); return null;")
+    press_home(program)
     wait_for(lambda: program.state()["interface_full"] and program.js_soon("ui", "return document.querySelector('.tiles .tile') !== null"))
     # The home screen's last control (the last tile, or a filler's neighbour).
     last_control = ("[...document.querySelectorAll('button, a[href], input, select')]"
