@@ -17,7 +17,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const { LOCALES } = await import(path.join(root, 'ui/src/i18n.js'));
+const { allLocales } = await import(path.join(root, "ui/src/i18n.js"));
 
 const packaging = readFileSync(path.join(root, 'cmake/Packaging.cmake'), 'utf8');
 const recommends = (packaging.match(/^set\(CPACK_DEBIAN_PACKAGE_RECOMMENDS\s+"([^"]*)"\)/m)?.[1] ?? '').split(/,\s*/).filter(Boolean);
@@ -64,7 +64,7 @@ test(`every text and language name has a glyph in the fonts of: ${packages.join(
   const { fonts, covers } = coverage(packages);
   assert.ok(fonts > 0, `no font files in ${packages.join(', ')}`);
   const uncovered = [];
-  for (const { code, name, table } of LOCALES) {
+  for (const { code, name, table } of allLocales()) {
     const chars = new Set([...name, ...Object.values(table).flatMap(textsOf).join('')]);
     const lacking = [...chars].filter((c) => !INVISIBLE.test(c) && !covers(c.codePointAt(0)));
     if (lacking.length) uncovered.push(`${code} (${name}): ${lacking.map((c) => `${c} ${hex(c.codePointAt(0))}`).join(', ')}`);

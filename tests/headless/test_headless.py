@@ -149,8 +149,10 @@ with tempfile.TemporaryDirectory() as folder:
     check("toolbar", d.call("show_interface", full=False), {"ok": None})
     check("home", d.call("navigate", action="home"), {"ok": None})
     log = d.raw('{"host_log": true}')["ok"]
+    # The site is shown by the toolbar the interface asks for (or once its
+    # page commits), not by open_site itself.
     check("window calls", [l for l in log if l.startswith(("navigate", "show", "hide", "title"))],
-          ["navigate content https://kids.example.org/x", "show content", "show content",
+          ["navigate content https://kids.example.org/x", "show content",
            "hide content", "navigate content about:blank", "title main Brindle"])
     d.close()
 

@@ -208,10 +208,6 @@ export function installFakeHost(config) {
     open_site: ({ url }) => {
       if (host.state.allowance?.over) throw 'time_over';
       if (!host.state.sites.some((site) => url.startsWith(site.url))) throw 'not_in_list';
-      // As the host: the new page is reported loading (at its commit, or
-      // after a moment at most), before anything a test sends after it.
-      const report = { url, host: new URL(url).hostname, loading: true, canGoBack: false, canGoForward: false };
-      if (host.reportSites) queueMicrotask(() => window.__brindleEvent('page', report));
       return null;
     },
     navigate: ({ action }) => {
@@ -253,6 +249,16 @@ export function installFakeHost(config) {
           }
           const { command, args } = message;
           host.calls.push({ command, args: structuredClone(args) });
+          // As the host: a site opened is reported loading (at its commit,
+          // or after a moment at most). Sent straight after the page's own
+          // script, so before anything a test sends after the tap.
+          const opens = command === 'open_site' && host.reportSites && !host.hold.has(command) &&
+            !(command in host.fail) && !(command in host.failOnce) && !host.state.allowance?.over &&
+            host.state.sites.some((site) => String(args?.url).startsWith(site.url));
+          if (opens) {
+            const report = { url: args.url, host: new URL(args.url).hostname, loading: true, canGoBack: false, canGoForward: false };
+            queueMicrotask(() => window.__brindleEvent('page', report));
+          }
           return new Promise((resolve, reject) => {
             const run = () => {
               try {
