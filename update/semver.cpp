@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "core/text/ascii.hpp"
+
 namespace brindle::update {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using text::is_ascii_digit;
 
 bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return is_ascii_digit(c); });
 }
 
 bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+  return text::is_ascii_alphanumeric(c) || c == '-';
 }
 
 // A numeric field: digits without a leading zero (a lone "0" is fine).

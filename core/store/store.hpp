@@ -25,7 +25,7 @@ struct Site {
 // dismisses it; one per domain. The member order is the order on disk.
 struct Request {
   std::string domain;               // as a saved site's domain would be
-  std::string url;                  // the refused address, cut to kMaxRequestUrlBytes
+  std::string url;                  // the refused address, cut to requests::kMaxUrlBytes
   std::optional<std::string> from;  // domain of the saved site the child was on
   std::uint64_t count = 1;          // how many times the child asked
   std::int64_t first = 0;           // seconds since 1970, UTC

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/text/ascii.hpp"
 #include "core/text/utf8.hpp"
 #include "core/url/host.hpp"
 #include "core/url/percent_encode.hpp"
@@ -57,9 +58,9 @@ enum class State {
 
 constexpr int eof = -1;
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+using text::is_ascii_alpha;
+using text::is_ascii_digit;
+using text::ascii_lower;
 
 // https://url.spec.whatwg.org/#special-scheme
 bool is_special_scheme(std::string_view s) {
@@ -76,7 +77,7 @@ std::optional<uint16_t> default_port(std::string_view s) {
 
 // https://url.spec.whatwg.org/#windows-drive-letter: "C:" or "C|".
 bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 
 // https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
@@ -93,13 +94,13 @@ bool starts_with_windows_drive_letter(std::string_view s) {
 
 // https://url.spec.whatwg.org/#normalized-windows-drive-letter: "C:".
 bool is_normalized_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
+    if (ascii_lower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
   }
   return true;
 }
@@ -116,7 +117,7 @@ bool is_double_dot(std::string_view s) {
 // The bytes that the scheme, opaque path and fragment states take in runs
 // (see run_length in Parser::run): those the step would append as they are.
 constexpr auto is_scheme_byte = [](unsigned char b) {
-  return is_alpha(b) || is_digit(b) || b == '+' || b == '-' || b == '.';
+  return is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.';
 };
 constexpr auto is_plain_opaque_path_byte = [](unsigned char b) {
   return b != '?' && b != '#' && b != ' ' && !detail::in_encode_set(b, detail::c0_control_set);
@@ -306,7 +307,7 @@ bool Parser::parse_authority(Url& url, std::string_view authority) {
     for (const char d : host_port.substr(colon + 1)) {
       // 1. If c is an ASCII digit, append c to buffer.
       // 3. Otherwise, port-invalid validation error, return failure.
-      if (!is_digit(d)) return false;
+      if (!is_ascii_digit(d)) return false;
       // 2.1.1. Let port be the mathematical integer value that is
       //        represented by buffer in radix-10.
       value = value * 10 + static_cast<uint32_t>(d - '0');
@@ -463,8 +464,8 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
       case State::scheme_start:
         // 1. If c is an ASCII alpha, append c, lowercased, to buffer, and set
         //    state to scheme state.
-        if (is_alpha(c)) {
-          buffer.push_back(to_lower(c));
+        if (is_ascii_alpha(c)) {
+          buffer.push_back(ascii_lower(c));
           state = State::scheme;
         }
         // 2. Otherwise, if state override is not given, set state to no
@@ -481,7 +482,7 @@ std::optional<Url> Parser::run(std::string_view raw, const Url* base) {
         //    (.), append c, lowercased, to buffer.
         if (is_scheme_byte(static_cast<unsigned char>(c))) {
           const size_t len = run_length(is_scheme_byte);
-          for (size_t i = 0; i < len; ++i) buffer.push_back(to_lower(input[p + i]));
+          for (size_t i = 0; i < len; ++i) buffer.push_back(ascii_lower(input[p + i]));
           p += static_cast<ptrdiff_t>(len) - 1;
         }
         // 2. Otherwise, if c is U+003A (:), then:

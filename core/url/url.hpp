@@ -15,7 +15,6 @@ class Url {
  public:
   // Scheme without the trailing ':', always lowercase ("https").
   std::string_view scheme() const { return scheme_; }
-  bool is_special() const { return special_; }
 
   HostKind host_kind() const { return host_kind_; }
   // Serialised host: domain or opaque text, dotted IPv4, "[...]" IPv6;
@@ -25,7 +24,6 @@ class Url {
   std::string ipv6_compressed() const;
 
   std::optional<uint16_t> port_number() const { return port_; }
-  bool has_opaque_path() const { return opaque_path_; }
 
   // Full serialisation.
   std::string href() const;
