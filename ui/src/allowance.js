@@ -3,12 +3,10 @@
 // "allowance" event changes.
 import { el } from './el.js';
 import { currentLanguage, tr } from './i18n.js';
-import { refreshSnapshot, render, showScreen, state } from './screen-state.js';
+import { keepAllowance, render, setCurrentPage, showScreen, state } from './screen-state.js';
 import { ANNOUNCE_DELAY_MS } from './screens/parts.js';
 
-// Minutes a parent can choose for a day: 0 to 8 hours in steps of 15.
-export const MINUTE_CHOICES = Array.from({ length: 33 }, (_, i) => i * 15);
-export const EXTRA_CHOICES = [15, 30, 60];
+export { DEFAULT_WEEKEND, EXTRA_CHOICES, MINUTE_CHOICES } from './allowance-rules.js';
 
 // Screens on which the end does not interrupt: the parent's own, and the
 // first start.
@@ -18,8 +16,6 @@ export function allowance() {
   const a = state.snapshot.allowance;
   return a !== null && typeof a === 'object' ? a : null;
 }
-
-export const timeIsOver = () => allowance()?.over === true;
 
 // "1 hour, 30 minutes", in the language's words and plural forms.
 export function durationText(minutes) {
@@ -106,9 +102,9 @@ function shortMinutes(minutes) {
 // host has gone home already), or a new day or more time ends it.
 export function onAllowanceEvent(payload) {
   if (payload !== null && typeof payload !== 'object') return;
-  state.snapshot = { ...state.snapshot, allowance: payload };
+  keepAllowance(payload);
   // The site is gone; a prompt cancelled later returns home, not to it.
-  if (payload?.over) state.currentPage = null;
+  if (payload?.over) setCurrentPage(null);
   const name = state.currentScreen.name;
   if (PARENT_SCREENS.has(name)) return;
   if (payload?.over) {
@@ -118,11 +114,4 @@ export function onAllowanceEvent(payload) {
   } else if (name === 'browsing') {
     render();
   }
-}
-
-// After a parent gave time or changed the limit: the fresh state decides
-// where the page goes.
-export async function afterParentChange(next) {
-  await refreshSnapshot();
-  next();
 }

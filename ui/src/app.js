@@ -1,6 +1,6 @@
 // Wires the screens to the screen state and answers the host's events. The
 // screens reach navigation through screen-state.js, never through here.
-import { closeWithPin, openWithPin, pageLoaded, render, setBuilders, showScreen, state } from './screen-state.js';
+import { closeWithPin, openWithPin, pageLoaded, render, setBuilders, setCurrentPage, showScreen, state } from './screen-state.js';
 import { welcomeScreen } from './screens/welcome.js';
 import { homeScreen } from './screens/home.js';
 import { toolbarScreen } from './screens/toolbar.js';
@@ -29,7 +29,7 @@ setBuilders({
 export function onPageEvent(payload) {
   if (!payload || typeof payload !== 'object' || payload.url === 'about:blank') return;
   if (state.currentScreen.name === 'home' && !state.opening) return;
-  state.currentPage = {
+  setCurrentPage({
     url: String(payload.url ?? ''),
     host: String(payload.host ?? ''),
     loading: payload.loading === true,
@@ -38,7 +38,7 @@ export function onPageEvent(payload) {
     shown: typeof payload.shown === 'string' ? payload.shown : '',
     canGoBack: payload.canGoBack !== false,
     canGoForward: payload.canGoForward !== false,
-  };
+  });
   // The tapped tile's site is on its way: the toolbar now.
   if (state.opening) showScreen('browsing');
   else if (state.currentScreen.name === 'browsing') render();

@@ -13,14 +13,14 @@ export const state = {
   // The tile the child opened last, { domain, keyboard }; `keyboard` when it
   // was pressed with a key rather than a pointer.
   openedTile: null,
-  // Home puts the focus back on this tile, once; the home screen takes it.
-  returnToTile: null,
+  // Where the next screen drawn puts the keyboard focus, once: "tile" (back
+  // on `openedTile`, on the way home), "first" (the first tile, after Done),
+  // "parent" (the parent's button, back from the PIN prompt or a parent's
+  // screen), or null. Set by showScreen and taken by the screen (takeFocus).
+  nextFocus: null,
   // A site opened from the keyboard gets the keyboard focus when its first
   // page has loaded.
   focusContentOnLoad: false,
-  // Where home puts the focus when it is not a returned tile: "first" (the
-  // first tile, after Done), "parent" (back from the PIN prompt), or null.
-  homeFocus: null,
   // The refused page a parent is adding from the blocked card, { url, host },
   // and once added, `site`, the new site: Done opens one of them.
   resume: null,
@@ -81,7 +81,9 @@ const needsPin = (name, params) => name === 'manage' || (name === 'timeover' && 
 // Where Cancel on the screen opened with the PIN goes: where the child was.
 let parentBack = null;
 
-export function showScreen(name, params = {}) {
+// `focus`, when given, is where the new screen puts the keyboard (see
+// `nextFocus`).
+export function showScreen(name, params = {}, { focus } = {}) {
   // While today's time is used up, home and the toolbar (the host has
   // emptied the content view) give way to the screen that says so.
   if ((name === 'home' || name === 'browsing') && state.snapshot.allowance?.over === true) name = 'timeover';
@@ -94,9 +96,24 @@ export function showScreen(name, params = {}) {
     parentBack = null;
     state.resume = null;
   }
+  if (focus !== undefined) state.nextFocus = focus;
   state.currentScreen = { name, params };
   state.opening = false;
   render();
+}
+
+// A place to return to, { name, params, focus }: where Cancel goes.
+export function goBackTo(place) {
+  showScreen(place.name, place.params, { focus: place.focus });
+}
+
+// The focus meant for the screen being drawn, if it is one of `kinds`;
+// taken once, so that a later redraw leaves the focus where it is.
+export function takeFocus(...kinds) {
+  const focus = state.nextFocus;
+  if (!kinds.includes(focus)) return null;
+  state.nextFocus = null;
+  return focus;
 }
 
 // Opens `name` (a screen that needs the PIN) with the PIN the host has just
@@ -126,26 +143,51 @@ export function closeParentScreen({ idle = false } = {}) {
     api.navigate('home').catch(() => {});
   }
   if (to.name !== 'home' && to.name !== 'timeover') {
-    showScreen(to.name, to.params);
+    goBackTo(to);
     return;
   }
   // Back on the child's screen, the keyboard starts where the parent began.
   const notice = idle ? [name === 'manage' ? 'parentClosedIdle' : 'timeChoicesClosedIdle'] : [];
   if (idle && hasUnsaved()) notice.push('parentUnsavedLost');
-  showScreen(to.name, { focus: 'parent', notice });
+  showScreen(to.name, { notice }, { focus: 'parent' });
 }
 
 export function keepSnapshot(snapshot) {
   state.snapshot = snapshot;
 }
 
-// A fresh snapshot after a change; the old one stays when the host cannot say.
+// The one way to a fresh snapshot after a change: awaited before the screen
+// that shows the change is drawn. Resolves to the new snapshot, or null when
+// the host cannot say (the old one stays).
 export async function refreshSnapshot() {
   try {
-    keepSnapshot(await api.getState());
+    const snapshot = await api.getState();
+    keepSnapshot(snapshot);
+    return snapshot;
   } catch {
-    // keep what we had
+    return null;
   }
+}
+
+// The host's word on the daily time, which it sends as an event.
+export function keepAllowance(allowance) {
+  state.snapshot = { ...state.snapshot, allowance };
+}
+
+// The content view's page as the host last reported it, or null.
+export function setCurrentPage(page) {
+  state.currentPage = page;
+}
+
+// A parent adds the refused page `{ url, host }` from the blocked card:
+// Done then sends the child on (leaveManage).
+export function resumeAfterAdding(page) {
+  state.resume = page;
+}
+
+// The site the parent added while a refused page waits for it.
+export function resumeWithSite(site) {
+  if (state.resume && site && typeof site.url === 'string') state.resume = { ...state.resume, site };
 }
 
 export function setBanner(banner) {
@@ -178,16 +220,22 @@ export function focusSoon(element) {
 // Opens an address in the content view and shows the toolbar with its
 // spinner; a refusal leads to the blocked card for `host`. The host is asked
 // first and the toolbar drawn after: from the home screen, once the host
-// reports the site's page (see `opening`); from a card, at once.
-function openInContent(url, host, { fromHome = false } = {}) {
+// reports the site's page (see `opening`); from a card, at once. `orElse` is
+// an address to try when the first is refused; `failed`, when given, decides
+// where a refusal leads instead.
+function openInContent(url, host, { fromHome = false, orElse = null, failed = null } = {}) {
   state.currentPage = { url, host, loading: true };
-  const opened = api.openSite(url);
+  const opened = api.openSite(url).catch((error) => (orElse ? api.openSite(orElse) : Promise.reject(error)));
   if (fromHome) state.opening = true;
   else showScreen('browsing');
   opened.catch(async (error) => {
     // Nothing was opened, so there is no page to go back to.
     state.currentPage = null;
     state.opening = false;
+    if (failed) {
+      failed(error);
+      return;
+    }
     if (error === 'time_over') {
       await refreshSnapshot();
       showScreen('timeover');
@@ -223,8 +271,7 @@ export async function goHome() {
   } catch {
     return; // the screen stays as it was
   }
-  state.returnToTile = state.openedTile;
-  showScreen('home');
+  showScreen('home', {}, { focus: 'tile' });
 }
 
 // `text` names the prompt's explanation and `action` its button's words;
@@ -239,21 +286,17 @@ export function askPin(then, { text, action, back } = {}) {
 export function leaveManage() {
   const resume = state.resume;
   state.resume = null;
+  const toHome = () => showScreen('home', {}, { focus: 'first' });
   if (resume?.site) {
     state.focusContentOnLoad = false;
     state.openedTile = { domain: resume.site.domain, keyboard: false };
-    state.currentPage = { url: resume.url || resume.site.url, host: resume.host || resume.site.domain, loading: true };
-    showScreen('browsing');
-    const open = (url) => api.openSite(url);
-    (resume.url ? open(resume.url).catch(() => open(resume.site.url)) : open(resume.site.url)).catch(() => {
-      state.currentPage = null;
-      state.homeFocus = 'first';
-      showScreen('home');
+    openInContent(resume.url || resume.site.url, resume.host || resume.site.domain, {
+      orElse: resume.url ? resume.site.url : null,
+      failed: toHome,
     });
     return;
   }
-  state.homeFocus = 'first';
-  showScreen('home');
+  toHome();
 }
 
 // In kiosk mode closing the window waits for the parent's PIN; the host ends
@@ -269,7 +312,7 @@ export function closeWithPin() {
   else if (needsPin(current.name, current.params)) from = parentBack ?? { name: 'home', params: {} };
   askPin(
     (pin) => {
-      api.closeProgram(pin).catch(() => showScreen(from.name, from.params));
+      api.closeProgram(pin).catch(() => goBackTo(from));
     },
     { text: 'pinPromptClose', action: 'closeBrindle', back: from },
   );

@@ -89,3 +89,15 @@ test('a cycle is found and named, through multi-line and re-exporting imports', 
   delete sources['nav.js'];
   assert.equal(findCycle(graphOf(sources)), null);
 });
+
+// `state` changes only through screen-state.js's own functions, so that each
+// of its values has one place that sets it.
+const STATE_WRITE = /\bstate(?:\.\w+|\[[^\]]+\])+\s*(?:[-+*/|&?]{0,3}=(?!=)|\+\+|--)/g;
+
+test('only screen-state.js assigns to the page state', () => {
+  const writes = Object.entries(scripts(src))
+    .filter(([file]) => file !== 'screen-state.js')
+    .flatMap(([file, source]) => [...source.replace(/^\s*\/\/.*$/gm, '').matchAll(STATE_WRITE)].map((m) => `${file}: ${m[0]}`));
+  assert.deepEqual(writes, []);
+  assert.equal([...'state.currentPage = null; state.snapshot.allowance ??= 1; state.x === 1;'.matchAll(STATE_WRITE)].length, 2);
+});

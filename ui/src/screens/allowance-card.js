@@ -4,7 +4,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { asParent } from '../held-pin.js';
-import { allowance, weekendNames } from '../allowance.js';
+import { DEFAULT_WEEKEND, allowance, weekendNames } from '../allowance.js';
 import { minutesStepper } from './minutes-stepper.js';
 import { refreshSnapshot, showScreen, state, unsavedWhen } from '../screen-state.js';
 
@@ -13,7 +13,7 @@ export function allowanceCard({ messages, message = '' }) {
   const a = allowance();
   const on = el('input', { type: 'checkbox', id: 'allowance-on', checked: a !== null });
   const school = minutesStepper('allowance-school', tr('allowanceSchool'), a?.schoolMinutes ?? 60);
-  const weekend = minutesStepper('allowance-weekend', tr('allowanceWeekend', { days: weekendNames(state.snapshot.weekendDays ?? [0, 6]) }), a?.weekendMinutes ?? 120);
+  const weekend = minutesStepper('allowance-weekend', tr('allowanceWeekend', { days: weekendNames(state.snapshot.weekendDays ?? DEFAULT_WEEKEND) }), a?.weekendMinutes ?? 120);
   // The minutes are in the page only while the limit is on, so that the
   // keyboard never stops on a choice that does nothing.
   const fields = el('div', { class: 'allowance-fields' }, school.row, weekend.row);

@@ -5,7 +5,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { askPin, focusSoon, goHome, keepSnapshot, openWithPin, showScreen, state } from '../screen-state.js';
+import { askPin, focusSoon, goHome, openWithPin, refreshSnapshot, resumeAfterAdding, showScreen, state } from '../screen-state.js';
 import { calmCard, messageLines } from './parts.js';
 import { toolbar } from './toolbar.js';
 
@@ -23,7 +23,7 @@ export function blockedScreen({ host = '', url = '', shown = '', asked = false }
     const here = state.currentScreen;
     askPin(
       (pin) => {
-        state.resume = { url, host };
+        resumeAfterAdding({ url, host });
         openWithPin(pin, 'manage', { address: host }, here);
       },
       { back: here },
@@ -46,7 +46,7 @@ export function blockedScreen({ host = '', url = '', shown = '', asked = false }
     if (state.currentScreen.name !== 'blocked' || state.currentScreen.params.url !== url) return;
     showScreen('blocked', { host, url, shown, asked: true });
     // The count on the Parent button, for when the child goes home.
-    api.getState().then(keepSnapshot, () => {});
+    await refreshSnapshot();
   }
   const asking = asked
     ? el('p', { class: 'asked', role: 'status' }, el('span', { class: 'dot', 'aria-hidden': 'true' }), tr('askedText'))

@@ -7,7 +7,7 @@ import { mark } from '../mark.js';
 import { effectiveTheme, setThemeChoice } from '../appearance.js';
 import { tileColourClass, tileLetter } from '../tile-colour.js';
 import { requestCountShown } from '../request-count.js';
-import { askPin, focusSoon, openTile, openWithPin, state, whenLeft } from '../screen-state.js';
+import { askPin, focusSoon, openTile, openWithPin, state, takeFocus, whenLeft } from '../screen-state.js';
 import { updateBanner } from './update-banner.js';
 import { blanks, brandFooter, breakableDomain, noticeLine, portrait } from './parts.js';
 
@@ -32,7 +32,7 @@ function themeButton() {
 
 // With a quiet count of the child's requests, unless a parent switched it off.
 function parentButton() {
-  const back = { name: 'home', params: { focus: 'parent' } };
+  const back = { name: 'home', params: {}, focus: 'parent' };
   const open = () => askPin((pin) => openWithPin(pin, 'manage', {}, back), { back });
   const waiting = Number(state.snapshot.requestCount) || 0;
   const counted = waiting > 0 && requestCountShown();
@@ -183,17 +183,13 @@ function emptyCard() {
   return el('section', { class: 'card narrow empty' }, el('h2', {}, tr('homeEmptyTitle')), el('p', {}, tr('homeEmptyText')));
 }
 
-// `focus` "parent" when the child comes back from the PIN prompt or the
-// parent's screen; `notice` names the calm lines that say why a parent's
-// screen closed by itself.
-export function homeScreen({ focus = null, notice = [] } = {}) {
+// `notice` names the calm lines that say why a parent's screen closed by
+// itself. The focus goes where `nextFocus` says, once: a later render of
+// home (the update banner) keeps its own.
+export function homeScreen({ notice = [] } = {}) {
   const { sites } = state.snapshot;
-  const returnTo = state.returnToTile;
-  state.returnToTile = null;
-  const homeFocus = focus ?? state.homeFocus;
-  state.homeFocus = null;
-  // Once: a later render of home (the update banner) keeps its own.
-  if (focus) state.currentScreen.params = { notice };
+  const homeFocus = takeFocus('tile', 'first', 'parent');
+  const returnTo = homeFocus === 'tile' ? state.openedTile : null;
   // Without a PIN (under a broken system policy, where none can be set)
   // there is no parent's screen to open.
   const parent = state.snapshot.hasPin ? parentButton() : null;

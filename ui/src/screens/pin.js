@@ -3,7 +3,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { icon } from '../icons.js';
-import { cancelTarget, focusSoon, keepSnapshot, onEscape, showScreen, whenLeft } from '../screen-state.js';
+import { cancelTarget, focusSoon, goBackTo, onEscape, refreshSnapshot, showScreen, whenLeft } from '../screen-state.js';
 import { messageLines } from './parts.js';
 
 // `text` explains what the PIN is for and `action` names the button by what
@@ -57,8 +57,7 @@ export function pinScreen({ then, text = 'pinPromptText', action = 'unlock', bac
         restUntilCountEnds();
       } else if (failure === 'pin_wrong') {
         // Before the last try, say what it would bring.
-        const snapshot = await api.getState().catch(() => null);
-        if (snapshot) keepSnapshot(snapshot);
+        const snapshot = await refreshSnapshot();
         if (snapshot?.pinTriesLeft === 1 && error.isConnected) {
           messages.show(error, [tr('error_pin_wrong'), ' ', tr('pinOneTryLeft')]);
         }
@@ -68,21 +67,18 @@ export function pinScreen({ then, text = 'pinPromptText', action = 'unlock', bac
     then(pin);
   }
 
-  const cancel = () => (back ? showScreen(back.name, back.params) : showScreen(cancelTarget()));
+  const cancel = () => (back ? goBackTo(back) : showScreen(cancelTarget()));
 
   // Escape is Cancel, wherever the focus is on this screen.
   onEscape(cancel);
 
   focusSoon(field);
   // Opened during a lock-out, the prompt rests from the start.
-  api.getState().then(
-    async (snapshot) => {
-      if (!(Number(snapshot?.lockedSeconds) > 0) || !field.isConnected || field.disabled) return;
-      await messages.showFailure(error, 'pin_locked');
-      restUntilCountEnds();
-    },
-    () => {},
-  );
+  refreshSnapshot().then(async (snapshot) => {
+    if (!(Number(snapshot?.lockedSeconds) > 0) || !field.isConnected || field.disabled) return;
+    await messages.showFailure(error, 'pin_locked');
+    restUntilCountEnds();
+  });
   return el(
     'main',
     { class: 'screen center' },

@@ -7,18 +7,18 @@ import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { asParent } from '../held-pin.js';
 import { EXTRA_CHOICES, allowance, resumeText } from '../allowance.js';
-import { askPin, closeParentScreen, focusSoon, onEscape, openWithPin, refreshSnapshot, showScreen } from '../screen-state.js';
+import { askPin, closeParentScreen, focusSoon, onEscape, openWithPin, refreshSnapshot, showScreen, takeFocus } from '../screen-state.js';
 import { messageLines, noticeLine, portrait } from './parts.js';
 
 // Where the parent's prompt and choices return: this screen, the keyboard
 // on the parent's button.
-const BACK = { name: 'timeover', params: { focus: 'parent' } };
+const BACK = { name: 'timeover', params: {}, focus: 'parent' };
 
 // `choices`: the parent has given the PIN, and the screen offers the
 // parent's choices in place of the button that asks for it, with Cancel.
-// `notice` names the calm lines that say why the choices closed; `focus`
-// "parent" puts the keyboard on the parent's button.
-export function timeOverScreen({ choices = false, notice = [], focus = null } = {}) {
+// `notice` names the calm lines that say why the choices closed. A `nextFocus`
+// of "parent" puts the keyboard on the parent's button.
+export function timeOverScreen({ choices = false, notice = [] } = {}) {
   const messages = messageLines();
   const line = messages.errorLine();
   const done = async () => {
@@ -49,7 +49,7 @@ export function timeOverScreen({ choices = false, notice = [], focus = null } = 
       },
       tr('moreTimeButton'),
     );
-    if (focus === 'parent') focusSoon(parentPart);
+    if (takeFocus('parent')) focusSoon(parentPart);
   }
   return el(
     'main',

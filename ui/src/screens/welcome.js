@@ -3,7 +3,7 @@ import { el } from '../el.js';
 import { tr } from '../i18n.js';
 import { api } from '../bridge.js';
 import { mark } from '../mark.js';
-import { focusSoon, keepSnapshot, openWithPin } from '../screen-state.js';
+import { focusSoon, openWithPin, refreshSnapshot } from '../screen-state.js';
 import { brandFooter, messageLines, portrait } from './parts.js';
 
 const pinField = (id) =>
@@ -25,7 +25,7 @@ export function welcomeScreen() {
     const pin = first.value;
     try {
       await api.setFirstPin(pin);
-      keepSnapshot(await api.getState());
+      await refreshSnapshot();
       // Nowhere to go back to but the child's home.
       openWithPin(pin, 'manage', {}, { name: 'home', params: {} });
     } catch (failure) {

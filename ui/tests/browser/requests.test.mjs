@@ -124,8 +124,17 @@ describe('Asked for, on the manage screen', () => {
   test('Dismiss and Dismiss all, from the keyboard too', async () => {
     const p = await page(withPin({ requests: REQUESTS }), atNow);
     await unlockManage(p);
+    await p.waitForSelector('.request-list li');
+    // The screen is drawn again only once the new snapshot is in.
+    await p.evaluate(() => window.__host.hold.add('get_state'));
     await p.focus('button[aria-label="Dismiss ads.example.com"]');
     await p.keyboard.press('Enter');
+    await p.waitForFunction(() => window.__host.held.some((item) => item.command === 'get_state'));
+    assert.equal((await calls(p, 'list_requests')).length, 1);
+    await p.evaluate(() => {
+      window.__host.hold.delete('get_state');
+      window.__host.release('get_state');
+    });
     await p.waitForFunction(() => document.querySelectorAll('.request-list li').length === 2);
     assert.deepEqual(await calls(p, 'dismiss_request'), [{ pin: '1234', domain: 'ads.example.com' }]);
     // The keyboard stays in the card.

@@ -4,6 +4,7 @@ import { chromium } from 'playwright-core';
 import { distDir } from './dist.mjs';
 import { serve } from './server.mjs';
 import { installFakeHost } from './fake-host.js';
+import { DEFAULT_WEEKEND, EXTRA_CHOICES, MAX_MINUTES, STEP_MINUTES } from '../../src/allowance-rules.js';
 
 export const CHROMIUM_ARGS = [
   '--no-sandbox',
@@ -45,7 +46,8 @@ export async function openPage(env, config = {}, { width = 1100, height = 760, s
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
-  await page.addInitScript(installFakeHost, config);
+  const rules = { stepMinutes: STEP_MINUTES, maxMinutes: MAX_MINUTES, extraChoices: EXTRA_CHOICES, weekend: DEFAULT_WEEKEND };
+  await page.addInitScript(installFakeHost, { ...config, rules });
   await page.goto(env.url);
   page.problems = problems;
   page.host = (fn, arg) => page.evaluate(fn, arg);

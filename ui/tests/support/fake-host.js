@@ -1,9 +1,11 @@
 // A scripted stand-in for the host, injected before the page's own script.
 // It keeps a small state like the real command layer and records every call.
-// Runs inside the page: no imports, no closures over test code.
+// Runs inside the page: no imports, no closures over test code. The daily
+// time's rules come in `config.rules`, the page's own (allowance-rules.js).
 export function installFakeHost(config) {
+  const rules = config.rules;
   const host = {
-    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, allowance: null, weekendDays: [0, 6], ...(config.state ?? {}) },
+    state: { sites: [], hasPin: false, language: null, lockedSeconds: 0, requestCount: 0, kioskOnDesktop: false, policy: null, allowance: null, weekendDays: rules.weekend, ...(config.state ?? {}) },
     // The child's requests, oldest first, as the host keeps them.
     requests: structuredClone(config.requests ?? []),
     now: config.now ?? Math.floor(Date.now() / 1000), // seconds, for the times of requests
@@ -192,15 +194,15 @@ export function installFakeHost(config) {
     // today, and what is left.
     set_allowance: ({ pin, on, schoolMinutes, weekendMinutes }) => {
       verify(pin);
-      if (on && ![schoolMinutes, weekendMinutes].every((m) => Number.isInteger(m) && m >= 0 && m <= 480 && m % 15 === 0)) throw 'allowance_invalid';
+      if (on && ![schoolMinutes, weekendMinutes].every((m) => Number.isInteger(m) && m >= 0 && m <= rules.maxMinutes && m % rules.stepMinutes === 0)) throw 'allowance_invalid';
       host.state.allowance = on
-        ? { ...(host.state.allowance ?? { usedSeconds: 0, extraMinutes: 0, today: 4, resumeInDays: 1, weekendDays: [0, 6] }), schoolMinutes, weekendMinutes, over: false, notice: false, leftSeconds: schoolMinutes * 60 }
+        ? { ...(host.state.allowance ?? { usedSeconds: 0, extraMinutes: 0, today: 4, resumeInDays: 1, weekendDays: rules.weekend }), schoolMinutes, weekendMinutes, over: false, notice: false, leftSeconds: schoolMinutes * 60 }
         : null;
       return null;
     },
     give_time: ({ pin, minutes }) => {
       verify(pin);
-      if (!host.state.allowance || ![15, 30, 60].includes(minutes)) throw 'allowance_invalid';
+      if (!host.state.allowance || !rules.extraChoices.includes(minutes)) throw 'allowance_invalid';
       const a = host.state.allowance;
       host.state.allowance = { ...a, extraMinutes: a.extraMinutes + minutes, leftSeconds: a.leftSeconds + minutes * 60, over: false, notice: false };
       return null;
