@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
-
 
 namespace brindle::allowance {
 
