@@ -4,7 +4,6 @@
 
 #include <iostream>
 
-#include "core/commands/command_layer.hpp"
 #include "core/sites/name_cut.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/store/settings_file.hpp"
