@@ -54,7 +54,7 @@ BENCHMARK(BM_Load200Sites)->Unit(benchmark::kMicrosecond);
 void BM_VerifyPin(benchmark::State& state) {
   brindle::Store store;
   store.data.pin_hash = brindle::pin::hash_pin("1234").phc;
-  const auto clock = brindle::pin::system_clock();
+  const brindle::Clock& clock = brindle::system_clock();
   for (auto _ : state) {
     benchmark::DoNotOptimize(brindle::pin::verify_pin(store, "1234", clock));
   }

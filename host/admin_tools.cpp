@@ -47,7 +47,7 @@ int check_policy(const std::filesystem::path& path, std::ostream& out, std::ostr
   out << "pin: " << (p.pin_hash ? "set by the policy" : "not set (each computer's parent sets one)") << "\n";
   out << "language: " << shown(p.language) << "\n";
   out << "theme: " << shown(p.theme) << "\n";
-  out << "colours: " << shown(p.skin) << "\n";
+  out << "colours: " << shown(p.colours) << "\n";
   out << "kiosk: " << (p.kiosk ? (*p.kiosk ? "true" : "false") : "not set") << "\n";
   for (const std::string& w : loaded.parsed.warnings) err << file << ": warning: " << w << "\n";
   // Root reads anything; the children's accounts may not, and would then

@@ -2,14 +2,14 @@
 
 #include <mutex>
 
-#include "core/allowance/weekend.hpp"
-#include "core/commands/command_layer.hpp"
+#include "core/allowance/today.hpp"
+#include "core/commands/snapshot_json.hpp"
 #include "host/config.hpp"
 
 namespace brindle::host {
 
 TimeKeeper::TimeKeeper(SharedStore& shared, WebHost& host, Layout& layout, Browser& browser,
-                       const allowance::Clock& clock, std::function<bool()> site_asking)
+                       const Clock& clock, std::function<bool()> site_asking)
     : shared_(shared),
       host_(host),
       layout_(layout),
@@ -22,7 +22,7 @@ void TimeKeeper::tick(bool window_seen) {
   // the site's own question covers it, and the site is in use all the same.
   const bool site_in_use = !layout_.interface_full() || (site_asking_ && site_asking_());
   const bool counting = window_seen && site_in_use;
-  Shown shown{false, false, false, 0, 0};
+  Shown shown;
   Json report;
   {
     std::lock_guard hold(shared_.lock);
@@ -33,18 +33,16 @@ void TimeKeeper::tick(bool window_seen) {
         save_store(store);
         meter_.saved(*store.data.allowance);
       }
-      const allowance::Day today = meter_.clock().today();
-      const allowance::Status s = allowance::status(
-          *store.data.allowance, today, allowance::weekend_days(language_in_force(store)));
-      shown = {true, s.notice, s.over, std::max(today, store.data.allowance->day), s.limit};
+      const allowance::Today today = *allowance::today(store, meter_.clock());
+      shown = {true, today.status.notice, today.status.over, today.day, today.status.limit};
       report = allowance_json(store, meter_.clock());
     } else {
       // Turned off: a later turn on starts a new stretch.
       meter_.forget();
     }
   }
-  const bool over = std::get<2>(shown);
-  const bool became_over = over && !std::get<2>(shown_);
+  const bool over = shown.over;
+  const bool became_over = over && !shown_.over;
   if (shown != shown_) {
     shown_ = shown;
     host_.emit_to_interface("allowance", report);  // a page not yet up reads get_state

@@ -5,11 +5,12 @@
 
 #include <functional>
 #include <optional>
-#include <tuple>
+#include <cstdint>
 
 #include "core/allowance/allowance.hpp"
 #include "core/commands/services.hpp"
 #include "core/store/store.hpp"
+#include "core/time/clock.hpp"
 #include "host/layout.hpp"
 #include "host/web_host.hpp"
 
@@ -20,7 +21,7 @@ class TimeKeeper {
   // `site_asking` tells whether a site's dialog waits for the child on its
   // card: the site is still in use then, though the interface covers it.
   TimeKeeper(SharedStore& shared, WebHost& host, Layout& layout, Browser& browser,
-             const allowance::Clock& clock, std::function<bool()> site_asking = {});
+             const Clock& clock, std::function<bool()> site_asking = {});
 
   // Called about once a second. `window_seen` is false while the window is
   // minimised or otherwise out of sight.
@@ -30,7 +31,15 @@ class TimeKeeper {
 
  private:
   // What the page is told about when it changes.
-  using Shown = std::tuple<bool, bool, bool, allowance::Day, std::uint64_t>;
+  struct Shown {
+    bool on = false;  // off until told otherwise
+    bool notice = false;
+    bool over = false;
+    allowance::Day day = 0;
+    std::uint64_t limit = 0;  // seconds, given time included
+
+    bool operator==(const Shown&) const = default;
+  };
 
   SharedStore& shared_;
   WebHost& host_;
@@ -38,7 +47,7 @@ class TimeKeeper {
   Browser& browser_;
   std::function<bool()> site_asking_;
   allowance::Meter meter_;
-  Shown shown_{false, false, false, 0, 0};  // off until told otherwise
+  Shown shown_;
 };
 
 }  // namespace brindle::host

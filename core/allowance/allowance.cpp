@@ -2,32 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
-
-#include "core/time/awake_clock.hpp"
-#include "core/time/local_time.hpp"
 
 namespace brindle::allowance {
 
 namespace {
-
-class SystemClock : public Clock {
- public:
-  MonoInstant monotonic() const override { return awake_now(); }
-  Day today() const override {
-    const std::optional<std::tm> found = local_time(std::time(nullptr));
-    if (!found) {
-      return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
-          .time_since_epoch()
-          .count();
-    }
-    const std::tm& local = *found;
-    const std::chrono::year_month_day date{std::chrono::year{local.tm_year + 1900},
-                                           std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                           std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-    return std::chrono::sys_days{date}.time_since_epoch().count();
-  }
-};
 
 std::chrono::sys_days as_days(Day day) { return std::chrono::sys_days{std::chrono::days{day}}; }
 
@@ -44,11 +22,6 @@ std::uint32_t minutes_on(const Allowance& a, Day day, const WeekendDays& weekend
 }
 
 }  // namespace
-
-const Clock& system_clock() {
-  static const SystemClock clock;
-  return clock;
-}
 
 bool valid_minutes(std::uint64_t minutes) {
   return minutes <= kMaxMinutes && minutes % kStepMinutes == 0;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/store/store.hpp"
+#include "core/time/clock.hpp"
 
 namespace brindle::allowance {
 
@@ -28,25 +29,12 @@ inline constexpr std::uint64_t kNoticeSeconds = 5 * 60;
 // gives back at most this much.
 inline constexpr std::uint64_t kSaveEverySeconds = 60;
 
-// Days since 1970-01-01 in local time.
-using Day = std::int64_t;
+using Day = brindle::Day;
 
 // Weekdays that are weekend days, by std::chrono::weekday::c_encoding()
 // (0 Sunday ... 6 Saturday).
 using WeekendDays = std::bitset<7>;
 inline const WeekendDays kSaturdaySunday{0b1000001};
-
-// What the monotonic clock and the local calendar say now.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual MonoInstant monotonic() const = 0;
-  virtual Day today() const = 0;
-};
-
-// A monotonic clock that stands still while the computer sleeps (see
-// core/time/awake_clock.hpp) and the local date from the wall clock.
-const Clock& system_clock();
 
 // A whole number of minutes from 0 to kMaxMinutes in steps of kStepMinutes.
 bool valid_minutes(std::uint64_t minutes);

@@ -1,5 +1,7 @@
 #include "core/commands/arguments.hpp"
 
+#include <stdexcept>
+
 namespace brindle {
 
 namespace {
@@ -35,6 +37,23 @@ std::string text_of(std::string_view command, std::string_view key, std::string_
 
 }  // namespace
 
+template <typename T>
+const T& DecodedArgs::get(std::string_view key) const {
+  for (const auto& [name, value] : values) {
+    if (name != key) continue;
+    if (const T* found = std::get_if<T>(&value)) return *found;
+    throw std::logic_error("argument '" + std::string(key) + "' is read as another type");
+  }
+  throw std::logic_error("no argument '" + std::string(key) + "'");
+}
+
+const std::string& DecodedArgs::text(std::string_view key) const { return get<std::string>(key); }
+bool DecodedArgs::flag(std::string_view key) const { return get<bool>(key); }
+const std::optional<std::string>& DecodedArgs::optional_text(std::string_view key) const {
+  return get<std::optional<std::string>>(key);
+}
+std::uint64_t DecodedArgs::number(std::string_view key) const { return get<std::uint64_t>(key); }
+
 DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
                         const Json& args) {
   DecodedArgs out;
@@ -47,7 +66,7 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
     const auto found = args.find(std::string(spec.key));
     if (found == args.end()) {
       if (spec.type == ArgType::string_or_null) {
-        out.values.emplace_back(std::optional<std::string>());
+        out.values.emplace_back(spec.key, std::optional<std::string>());
         continue;
       }
       out.error = text_of(command, spec.key, "is missing");
@@ -55,16 +74,16 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
     }
     const Json& value = *found;
     if (spec.type == ArgType::string && value.is_string()) {
-      out.values.emplace_back(value.get<std::string>());
+      out.values.emplace_back(spec.key, value.get<std::string>());
     } else if (spec.type == ArgType::boolean && value.is_boolean()) {
-      out.values.emplace_back(value.get<bool>());
+      out.values.emplace_back(spec.key, value.get<bool>());
     } else if (spec.type == ArgType::whole_number && value.is_number_unsigned()) {
-      out.values.emplace_back(value.get<std::uint64_t>());
+      out.values.emplace_back(spec.key, value.get<std::uint64_t>());
     } else if (spec.type == ArgType::whole_number && value.is_number_integer() &&
                value.get<std::int64_t>() >= 0) {
-      out.values.emplace_back(static_cast<std::uint64_t>(value.get<std::int64_t>()));
+      out.values.emplace_back(spec.key, static_cast<std::uint64_t>(value.get<std::int64_t>()));
     } else if (spec.type == ArgType::string_or_null && (value.is_string() || value.is_null())) {
-      out.values.emplace_back(value.is_null() ? std::optional<std::string>()
+      out.values.emplace_back(spec.key, value.is_null() ? std::optional<std::string>()
                                               : std::optional<std::string>(value.get<std::string>()));
     } else {
       out.error = text_of(command, spec.key,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,16 +25,21 @@ struct ArgSpec {
 // One decoded argument.
 using ArgValue = std::variant<std::string, bool, std::optional<std::string>, std::uint64_t>;
 
+// The arguments by the keys of their specs. Asking for a key the command
+// does not declare, or as another type, is a fault in the command's own code
+// and throws std::logic_error.
 struct DecodedArgs {
-  std::vector<ArgValue> values;  // in the order of the specs
-  std::string error;             // the bridge text when decoding failed
+  std::vector<std::pair<std::string_view, ArgValue>> values;  // in the order of the specs
+  std::string error;  // the bridge text when decoding failed
 
-  const std::string& text(std::size_t i) const { return std::get<std::string>(values[i]); }
-  bool flag(std::size_t i) const { return std::get<bool>(values[i]); }
-  const std::optional<std::string>& optional_text(std::size_t i) const {
-    return std::get<std::optional<std::string>>(values[i]);
-  }
-  std::uint64_t number(std::size_t i) const { return std::get<std::uint64_t>(values[i]); }
+  const std::string& text(std::string_view key) const;
+  bool flag(std::string_view key) const;
+  const std::optional<std::string>& optional_text(std::string_view key) const;
+  std::uint64_t number(std::string_view key) const;
+
+ private:
+  template <typename T>
+  const T& get(std::string_view key) const;
 };
 
 // Decodes `args` in the order of `specs`. Keys that no spec names are

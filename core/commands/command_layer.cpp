@@ -1,13 +1,12 @@
 #include "core/commands/command_layer.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 
-#include "core/allowance/weekend.hpp"
+#include "core/allowance/allowance.hpp"
+#include "core/allowance/today.hpp"
 #include "core/commands/error_codes.hpp"
 #include "core/requests/requests.hpp"
-#include "core/sites/display_domain.hpp"
 #include "core/sites/site_rules.hpp"
 #include "core/store/settings_file.hpp"
 
@@ -47,348 +46,236 @@ std::optional<std::string_view> check_caller(std::string_view caller) {
   return errors::not_allowed;
 }
 
-Json site_json(const Site& site) {
-  Json out = Json::object();
-  out["name"] = site.name;
-  out["url"] = site.url;
-  out["domain"] = site.domain;
-  return out;
-}
-
-// For showing only, after the stored fields: the domain as people read it,
-// and whether a label that could deceive keeps it in its coded form.
-void add_shown_domain(Json& out, std::string_view domain) {
-  const sites::DisplayDomain shown = sites::display_domain(domain);
-  out["shown"] = shown.text;
-  out["coded"] = shown.coded;
-}
-
-Json request_json(const Request& request) {
-  Json out = Json::object();
-  out["domain"] = request.domain;
-  add_shown_domain(out, request.domain);
-  out["url"] = request.url;
-  out["from"] = request.from ? Json(*request.from) : Json(nullptr);
-  out["count"] = request.count;
-  out["first"] = request.first;
-  out["last"] = request.last;
-  return out;
-}
-
-Json policy_json(const Policy& policy) {
-  if (policy == Policy{}) return nullptr;
-  const auto optional = [](const std::optional<std::string>& value) {
-    return value ? Json(*value) : Json(nullptr);
-  };
-  Json sites = Json::array();
-  for (const Site& site : policy.sites) sites.push_back(site.domain);
-  Json out = Json::object();
-  out["sites"] = std::move(sites);
-  out["localSites"] = policy.local_sites;
-  out["pin"] = policy.locks_pin();
-  out["theme"] = optional(policy.theme);
-  out["skin"] = optional(policy.skin);
-  out["ignored"] = optional(policy.ignored);
-  out["invalid"] = optional(policy.invalid);
-  return out;
-}
-
-Json allowance_json(const Store& store, const allowance::Clock& time) {
-  if (!store.data.allowance) return nullptr;
-  const Allowance& a = *store.data.allowance;
-  const allowance::WeekendDays weekend = allowance::weekend_days(language_in_force(store));
-  const allowance::Day today = time.today();
-  const allowance::Status s = allowance::status(a, today, weekend);
-  Json days = Json::array();
-  for (unsigned d = 0; d < 7; ++d) {
-    if (weekend.test(d)) days.push_back(d);
-  }
-  Json out = Json::object();
-  out["schoolMinutes"] = a.school;
-  out["weekendMinutes"] = a.weekend;
-  out["weekendDays"] = std::move(days);
-  out["today"] = allowance::weekday(std::max(today, a.day));
-  out["usedSeconds"] = s.used;
-  out["leftSeconds"] = s.left;
-  out["extraMinutes"] = today > a.day ? 0 : a.extra;
-  out["notice"] = s.notice;
-  out["over"] = s.over;
-  out["resumeInDays"] = s.resume_in_days ? Json(*s.resume_in_days) : Json(nullptr);
-  return out;
-}
-
-CommandLayer::CommandLayer(SharedStore& shared, Services services, pin::Clock clock)
-    : shared_(shared), services_(services), clock_(std::move(clock)), commands_(table()) {}
-
-Answer CommandLayer::with_store(
-    const std::function<std::optional<std::string_view>(Store&)>& body) {
-  std::lock_guard hold(shared_.lock);
-  return from_outcome(body(shared_.store));
-}
-
-Json CommandLayer::state_snapshot() {
-  std::vector<Site> sites;
-  bool has_pin = false;
-  Json language;  // null when none is stored
-  std::uint64_t locked = 0;
-  std::size_t requests = 0;
-  std::uint32_t tries_left = pin::kAttemptsBeforeLock;
-  Policy policy;
-  Json allowance;
-  Json weekend = Json::array();
-  {
-    std::lock_guard hold(shared_.lock);
-    const Store& store = shared_.store;
-    sites = allowed_sites(store);
-    has_pin = pin_hash_in_force(store).has_value();
-    if (const std::optional<std::string>& chosen = language_in_force(store)) language = *chosen;
-    locked = pin::locked_seconds(store, clock_);
-    requests = store.data.requests.size();
-    tries_left = store.failed_attempts >= pin::kAttemptsBeforeLock
-                     ? 0
-                     : pin::kAttemptsBeforeLock - store.failed_attempts;
-    policy = store.policy;
-    allowance = allowance_json(store, time());
-    const allowance::WeekendDays days = allowance::weekend_days(language_in_force(store));
-    for (unsigned d = 0; d < 7; ++d) {
-      if (days.test(d)) weekend.push_back(d);
-    }
-  }
-  Json snapshot = Json::object();
-  Json list = Json::array();
-  for (const Site& site : sites) {
-    Json shown = site_json(site);
-    add_shown_domain(shown, site.domain);
-    list.push_back(std::move(shown));
-  }
-  snapshot["sites"] = std::move(list);
-  snapshot["hasPin"] = has_pin;
-  snapshot["language"] = std::move(language);
-  snapshot["lockedSeconds"] = locked;
-  // Only a count: what was asked for is the parent's to see.
-  snapshot["requestCount"] = requests;
-  snapshot["kioskOnDesktop"] = services_.kiosk_on_desktop;
-  // Wrong PINs the parent may still type before the lock-out, so that the
-  // prompt can warn before the last one.
-  snapshot["pinTriesLeft"] = tries_left;
-  snapshot["policy"] = policy_json(policy);
-  snapshot["allowance"] = std::move(allowance);
-  // Also while the limit is off, so that a parent sees them before turning it on.
-  snapshot["weekendDays"] = std::move(weekend);
-  return snapshot;
-}
+CommandLayer::CommandLayer(SharedStore& shared, Services services, const Clock& clock)
+    : shared_(shared), services_(std::move(services)), clock_(clock), commands_(table()) {}
 
 std::vector<CommandLayer::Command> CommandLayer::table() {
   using enum ArgType;
   const Runs now = Runs::at_once;
+  using C = CommandLayer;
   return {
-      {"get_state", {}, now, [this](const DecodedArgs&) { return Answer::success(state_snapshot()); }},
-      {"set_first_pin", {{"pin", string}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) { return pin::set_first_pin(s, a.text(0)); });
-       }},
-      {"check_pin", {{"pin", string}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) { return pin::check_pin(s, a.text(0), clock_); });
-       }},
-      {"change_pin", {{"pin", string}, {"newPin", string}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store(
-             [&](Store& s) { return pin::change_pin(s, a.text(0), a.text(1), clock_); });
-       }},
-      {"add_site", {{"pin", string}, {"name", string}, {"address", string}}, now,
-       [this](const DecodedArgs& a) {
-         sites::Added added;
-         {
-           std::lock_guard hold(shared_.lock);
-           added = sites::add_site(shared_.store, a.text(0), a.text(1), a.text(2), clock_);
-         }
-         // A failed save still changed the list in memory.
-         if (added.site || added.error == errors::save_failed) notify_sites_changed();
-         return added.site ? Answer::success(site_json(*added.site))
-                           : Answer::failure(added.error);
-       }},
-      {"remove_site", {{"pin", string}, {"domain", string}}, now,
-       [this](const DecodedArgs& a) {
-         Answer answer = with_store(
-             [&](Store& s) { return sites::remove_site(s, a.text(0), a.text(1), clock_); });
-         if (answer.ok || answer.error() == errors::save_failed) notify_sites_changed();
-         return answer;
-       }},
-      {"set_language", {{"pin", string}, {"language", string_or_null}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) -> std::optional<std::string_view> {
-           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
-           const std::optional<std::string>& sent = a.optional_text(1);
-           if (sent && !sent->empty() && sent->size() <= kMaxLanguageBytes) {
-             s.data.language = *sent;
-           } else {
-             s.data.language.reset();
-           }
-           return save_store(s);
-         });
-       }},
-      // The child's own button: no PIN, and the only way a request is made.
-      {"ask_parent", {{"url", string}, {"from", string_or_null}}, now,
-       [this](const DecodedArgs& a) {
-         const std::int64_t asked_at = now_seconds();
-         return with_store([&](Store& s) -> std::optional<std::string_view> {
-           // A locked list takes no sites from a parent, so nothing to ask for.
-           if (!s.policy.local_sites) return errors::list_by_policy;
-           const requests::Asked asked =
-               requests::ask(s.data, a.text(0), a.optional_text(1).value_or(""), asked_at);
-           if (!asked.error.empty()) return asked.error;
-           if (!asked.recorded) return std::nullopt;
-           return save_store(s);
-         });
-       }},
-      {"list_requests", {{"pin", string}}, now,
-       [this](const DecodedArgs& a) {
-         std::vector<Request> list;
-         Answer checked = with_store([&](Store& s) -> std::optional<std::string_view> {
-           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
-           list = requests::newest_first(s.data.requests);
-           return std::nullopt;
-         });
-         if (!checked.ok) return checked;
-         Json out = Json::array();
-         for (const Request& request : list) out.push_back(request_json(request));
-         return Answer::success(std::move(out));
-       }},
-      {"dismiss_request", {{"pin", string}, {"domain", string}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) -> std::optional<std::string_view> {
-           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
-           requests::dismiss(s.data.requests, a.text(1));
-           return save_store(s);
-         });
-       }},
-      {"dismiss_all_requests", {{"pin", string}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) -> std::optional<std::string_view> {
-           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
-           s.data.requests.clear();
-           return save_store(s);
-         });
-       }},
-      {"open_site", {{"url", string}}, now,
-       [this](const DecodedArgs& a) {
-         if (time_is_over()) return Answer::failure(errors::time_over);
-         return services_.browser ? services_.browser->open_site(a.text(0))
-                                  : unavailable("the browser window");
-       }},
-      {"prepare_site", {}, now,
-       [this](const DecodedArgs&) {
-         return services_.browser ? services_.browser->prepare_site()
-                                  : unavailable("the browser window");
-       }},
+      {"get_state", {}, now, &C::get_state},
+      {"set_first_pin", {{"pin", string}}, now, &C::set_first_pin},
+      {"check_pin", {{"pin", string}}, now, &C::check_pin},
+      {"change_pin", {{"pin", string}, {"newPin", string}}, now, &C::change_pin},
+      {"add_site", {{"pin", string}, {"name", string}, {"address", string}}, now, &C::add_site},
+      {"remove_site", {{"pin", string}, {"domain", string}}, now, &C::remove_site},
+      {"set_language", {{"pin", string}, {"language", string_or_null}}, now, &C::set_language},
+      {"ask_parent", {{"url", string}, {"from", string_or_null}}, now, &C::ask_parent},
+      {"list_requests", {{"pin", string}}, now, &C::list_requests},
+      {"dismiss_request", {{"pin", string}, {"domain", string}}, now, &C::dismiss_request},
+      {"dismiss_all_requests", {{"pin", string}}, now, &C::dismiss_all_requests},
+      {"open_site", {{"url", string}}, now, &C::open_site},
+      {"prepare_site", {}, now, &C::prepare_site},
       {"set_allowance",
        {{"pin", string}, {"on", boolean}, {"schoolMinutes", whole_number},
         {"weekendMinutes", whole_number}},
-       now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) -> std::optional<std::string_view> {
-           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
-           const bool on = a.flag(1);
-           if (on && (!allowance::valid_minutes(a.number(2)) ||
-                      !allowance::valid_minutes(a.number(3)))) {
-             return errors::allowance_invalid;
-           }
-           std::optional<std::pair<std::uint32_t, std::uint32_t>> minutes;
-           if (on) {
-             minutes = {static_cast<std::uint32_t>(a.number(2)),
-                        static_cast<std::uint32_t>(a.number(3))};
-           }
-           allowance::set(s.data.allowance, minutes, time().today());
-           return save_store(s);
-         });
-       }},
-      // Today only: the next day starts with the parent's plain allowance.
-      {"give_time", {{"pin", string}, {"minutes", whole_number}}, now,
-       [this](const DecodedArgs& a) {
-         return with_store([&](Store& s) -> std::optional<std::string_view> {
-           if (auto failed = pin::verify_pin(s, a.text(0), clock_)) return failed;
-           if (!s.data.allowance || !allowance::valid_extra(a.number(1))) {
-             return errors::allowance_invalid;
-           }
-           allowance::give(*s.data.allowance, static_cast<std::uint32_t>(a.number(1)),
-                           time().today());
-           return save_store(s);
-         });
-       }},
-      {"navigate", {{"action", string}}, now,
-       [this](const DecodedArgs& a) {
-         return services_.browser ? services_.browser->navigate(a.text(0))
-                                  : unavailable("the browser window");
-       }},
-      {"show_interface", {{"full", boolean}}, now,
-       [this](const DecodedArgs& a) {
-         return services_.browser ? services_.browser->show_interface(a.flag(0))
-                                  : unavailable("the browser window");
-       }},
-      {"answer_dialog", {{"id", whole_number}, {"accept", boolean}, {"text", string_or_null}}, now,
-       [this](const DecodedArgs& a) {
-         return services_.browser
-                    ? services_.browser->answer_dialog(a.number(0), a.flag(1), a.optional_text(2))
-                    : unavailable("the browser window");
-       }},
-      {"focus_content", {}, now,
-       [this](const DecodedArgs&) {
-         return services_.browser ? services_.browser->focus_content()
-                                  : unavailable("the browser window");
-       }},
-      // The system browser goes anywhere, so only a parent may open it.
-      {"open_sandpiper", {{"pin", string}}, now,
-       [this](const DecodedArgs& a) {
-         return after_pin(a.text(0), [this] {
-           return services_.opener ? services_.opener->open_sandpiper()
-                                   : unavailable("opening the system browser");
-         });
-       }},
-      // Closing a kiosk window lets the child out.
-      {"close_program", {{"pin", string}}, now,
-       [this](const DecodedArgs& a) {
-         return after_pin(a.text(0), [this] {
-           return services_.exit ? services_.exit->end_program()
-                                 : unavailable("closing the program");
-         });
-       }},
-      {"check_update", {}, Runs::as_task,
-       [this](const DecodedArgs&) {
-         return services_.updater ? services_.updater->check_update() : unavailable("updating");
-       }},
-      {"install_update", {}, Runs::as_task,
-       [this](const DecodedArgs&) {
-         return services_.updater ? services_.updater->install_update() : unavailable("updating");
-       }},
+       now, &C::set_allowance},
+      {"give_time", {{"pin", string}, {"minutes", whole_number}}, now, &C::give_time},
+      {"navigate", {{"action", string}}, now, &C::navigate},
+      {"show_interface", {{"full", boolean}}, now, &C::show_interface},
+      {"answer_dialog", {{"id", whole_number}, {"accept", boolean}, {"text", string_or_null}},
+       now, &C::answer_dialog},
+      {"focus_content", {}, now, &C::focus_content},
+      {"open_sandpiper", {{"pin", string}}, now, &C::open_sandpiper},
+      {"close_program", {{"pin", string}}, now, &C::close_program},
+      {"check_update", {}, Runs::as_task, &C::check_update},
+      {"install_update", {}, Runs::as_task, &C::install_update},
   };
 }
 
+Json CommandLayer::state_snapshot() {
+  return brindle::state_snapshot(shared_, clock_, services_.kiosk_on_desktop);
+}
+
+Answer CommandLayer::get_state(const DecodedArgs&) { return Answer::success(state_snapshot()); }
+
+Answer CommandLayer::set_first_pin(const DecodedArgs& a) {
+  return with_store([&](Store& s) { return pin::set_first_pin(s, a.text("pin")); });
+}
+
+Answer CommandLayer::check_pin(const DecodedArgs& a) {
+  return with_store([&](Store& s) { return pin::check_pin(s, a.text("pin"), clock_); });
+}
+
+Answer CommandLayer::change_pin(const DecodedArgs& a) {
+  return with_store(
+      [&](Store& s) { return pin::change_pin(s, a.text("pin"), a.text("newPin"), clock_); });
+}
+
+Answer CommandLayer::add_site(const DecodedArgs& a) {
+  sites::Added added;
+  {
+    std::lock_guard hold(shared_.lock);
+    added = sites::add_site(shared_.store, a.text("pin"), a.text("name"), a.text("address"),
+                            clock_);
+  }
+  // A failed save still changed the list in memory.
+  if (added.site || added.error == errors::save_failed) notify_sites_changed();
+  return added.site ? Answer::success(site_json(*added.site)) : Answer::failure(added.error);
+}
+
+Answer CommandLayer::remove_site(const DecodedArgs& a) {
+  Answer answer = with_store(
+      [&](Store& s) { return sites::remove_site(s, a.text("pin"), a.text("domain"), clock_); });
+  if (answer.ok || answer.error() == errors::save_failed) notify_sites_changed();
+  return answer;
+}
+
+Answer CommandLayer::set_language(const DecodedArgs& a) {
+  return with_pin(a.text("pin"), [&](Store& s) {
+    const std::optional<std::string>& sent = a.optional_text("language");
+    if (sent && !sent->empty() && sent->size() <= kMaxLanguageBytes) {
+      s.data.language = *sent;
+    } else {
+      s.data.language.reset();
+    }
+    return save_store(s);
+  });
+}
+
+// The child's own button: no PIN, and the only way a request is made.
+Answer CommandLayer::ask_parent(const DecodedArgs& a) {
+  const std::int64_t asked_at = clock_.wall_seconds();
+  return with_store([&](Store& s) -> std::optional<std::string_view> {
+    // A locked list takes no sites from a parent, so nothing to ask for.
+    if (!s.policy.local_sites) return errors::list_by_policy;
+    const requests::Asked asked =
+        requests::ask(s.data, a.text("url"), a.optional_text("from").value_or(""), asked_at);
+    if (!asked.error.empty()) return asked.error;
+    if (!asked.recorded) return std::nullopt;
+    return save_store(s);
+  });
+}
+
+Answer CommandLayer::list_requests(const DecodedArgs& a) {
+  std::vector<Request> list;
+  Answer checked = with_pin(a.text("pin"), [&](Store& s) -> std::optional<std::string_view> {
+    list = requests::newest_first(s.data.requests);
+    return std::nullopt;
+  });
+  if (!checked.ok) return checked;
+  Json out = Json::array();
+  for (const Request& request : list) out.push_back(request_json(request));
+  return Answer::success(std::move(out));
+}
+
+Answer CommandLayer::dismiss_request(const DecodedArgs& a) {
+  return with_pin(a.text("pin"), [&](Store& s) {
+    requests::dismiss(s.data.requests, a.text("domain"));
+    return save_store(s);
+  });
+}
+
+Answer CommandLayer::dismiss_all_requests(const DecodedArgs& a) {
+  return with_pin(a.text("pin"), [&](Store& s) {
+    s.data.requests.clear();
+    return save_store(s);
+  });
+}
+
+Answer CommandLayer::open_site(const DecodedArgs& a) {
+  if (time_is_over()) return Answer::failure(errors::time_over);
+  return with_browser([&](Browser& b) { return b.open_site(a.text("url")); });
+}
+
+Answer CommandLayer::prepare_site(const DecodedArgs&) {
+  return with_browser([](Browser& b) { return b.prepare_site(); });
+}
+
+Answer CommandLayer::set_allowance(const DecodedArgs& a) {
+  return with_pin(a.text("pin"), [&](Store& s) -> std::optional<std::string_view> {
+    const bool on = a.flag("on");
+    const std::uint64_t school = a.number("schoolMinutes");
+    const std::uint64_t weekend = a.number("weekendMinutes");
+    if (on && (!allowance::valid_minutes(school) || !allowance::valid_minutes(weekend))) {
+      return errors::allowance_invalid;
+    }
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> minutes;
+    if (on) minutes = {static_cast<std::uint32_t>(school), static_cast<std::uint32_t>(weekend)};
+    allowance::set(s.data.allowance, minutes, clock_.today());
+    return save_store(s);
+  });
+}
+
+// Today only: the next day starts with the parent's plain allowance.
+Answer CommandLayer::give_time(const DecodedArgs& a) {
+  return with_pin(a.text("pin"), [&](Store& s) -> std::optional<std::string_view> {
+    const std::uint64_t minutes = a.number("minutes");
+    if (!s.data.allowance || !allowance::valid_extra(minutes)) return errors::allowance_invalid;
+    allowance::give(*s.data.allowance, static_cast<std::uint32_t>(minutes), clock_.today());
+    return save_store(s);
+  });
+}
+
+Answer CommandLayer::navigate(const DecodedArgs& a) {
+  return with_browser([&](Browser& b) { return b.navigate(a.text("action")); });
+}
+
+Answer CommandLayer::show_interface(const DecodedArgs& a) {
+  return with_browser([&](Browser& b) { return b.show_interface(a.flag("full")); });
+}
+
+Answer CommandLayer::answer_dialog(const DecodedArgs& a) {
+  return with_browser([&](Browser& b) {
+    return b.answer_dialog(a.number("id"), a.flag("accept"), a.optional_text("text"));
+  });
+}
+
+Answer CommandLayer::focus_content(const DecodedArgs&) {
+  return with_browser([](Browser& b) { return b.focus_content(); });
+}
+
+// The system browser goes anywhere, so only a parent may open it.
+Answer CommandLayer::open_sandpiper(const DecodedArgs& a) {
+  return after_pin(a.text("pin"), [this] {
+    return services_.opener ? services_.opener->open_sandpiper()
+                            : unavailable("opening the system browser");
+  });
+}
+
+// Closing a kiosk window lets the child out.
+Answer CommandLayer::close_program(const DecodedArgs& a) {
+  return after_pin(a.text("pin"), [this] {
+    return services_.exit ? services_.exit->end_program() : unavailable("closing the program");
+  });
+}
+
+Answer CommandLayer::check_update(const DecodedArgs&) {
+  return services_.updater ? services_.updater->check_update() : unavailable("updating");
+}
+
+Answer CommandLayer::install_update(const DecodedArgs&) {
+  return services_.updater ? services_.updater->install_update() : unavailable("updating");
+}
+
+Answer CommandLayer::with_store(const Change& change) {
+  std::lock_guard hold(shared_.lock);
+  return from_outcome(change(shared_.store));
+}
+
+Answer CommandLayer::with_pin(std::string_view pin, const Change& change) {
+  return with_store([&](Store& s) -> std::optional<std::string_view> {
+    if (auto failed = pin::verify_pin(s, pin, clock_)) return failed;
+    return change(s);
+  });
+}
+
 Answer CommandLayer::after_pin(std::string_view pin, const std::function<Answer()>& then) {
-  Answer checked = with_store([&](Store& s) { return pin::verify_pin(s, pin, clock_); });
+  Answer checked = with_pin(pin, [](Store&) { return std::optional<std::string_view>(); });
   // The lock is released before `then` runs.
   if (!checked.ok) return checked;
   return then();
 }
 
-const allowance::Clock& CommandLayer::time() const {
-  return services_.time != nullptr ? *services_.time : allowance::system_clock();
+Answer CommandLayer::with_browser(const std::function<Answer(Browser&)>& act) {
+  return services_.browser ? act(*services_.browser) : unavailable("the browser window");
 }
 
 bool CommandLayer::time_is_over() {
   std::lock_guard hold(shared_.lock);
-  const Store& s = shared_.store;
-  if (!s.data.allowance) return false;
-  return allowance::status(*s.data.allowance, time().today(),
-                           allowance::weekend_days(language_in_force(s)))
-      .over;
-}
-
-std::int64_t CommandLayer::now_seconds() const {
-  if (services_.now) return services_.now();
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  const std::optional<allowance::Today> today = allowance::today(shared_.store, clock_);
+  return today && today->status.over;
 }
 
 void CommandLayer::notify_sites_changed() {
@@ -419,11 +306,11 @@ void CommandLayer::invoke(std::string_view name, const Json& args, std::string_v
   if (command->runs == Runs::as_task && services_.tasks != nullptr) {
     // The caller check runs at the start of the task.
     services_.tasks->spawn(
-        [command, decoded = std::move(decoded), caller = std::string(caller), reply] {
+        [this, command, decoded = std::move(decoded), caller = std::string(caller), reply] {
           if (auto refused = check_caller(caller)) {
             reply(Answer::failure(*refused));
           } else {
-            reply(command->body(decoded));
+            reply((this->*command->handler)(decoded));
           }
         });
     return;
@@ -432,7 +319,7 @@ void CommandLayer::invoke(std::string_view name, const Json& args, std::string_v
     reply(Answer::failure(*refused));
     return;
   }
-  reply(command->body(decoded));
+  reply((this->*command->handler)(decoded));
 }
 
 }  // namespace brindle

@@ -2,24 +2,22 @@
 // The one entry point for the interface page's commands: look the command up,
 // decode its arguments, check the caller, run the body and encode the answer.
 
-#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/allowance/allowance.hpp"
 #include "core/commands/answer.hpp"
 #include "core/commands/arguments.hpp"
-#include "core/commands/services.hpp"
-#include "core/pin/pin_lock.hpp"
 #include "core/commands/caller.hpp"
+#include "core/commands/services.hpp"
+#include "core/commands/snapshot_json.hpp"
+#include "core/pin/pin_lock.hpp"
 #include "core/store/store.hpp"
+#include "core/time/clock.hpp"
 
 namespace brindle {
-
-// Longest language code kept; longer or empty ones mean "follow the computer".
-inline constexpr std::size_t kMaxLanguageBytes = 16;
 
 // "not_allowed" unless the calling view is exactly the interface view.
 std::optional<std::string_view> check_caller(std::string_view caller);
@@ -37,18 +35,14 @@ class CommandLayer {
     // Told after add_site or remove_site changed the saved sites.
     std::function<void()> sites_changed;
     ProgramExit* exit = nullptr;
-    // Seconds since 1970 for the times of the child's requests; the system
-    // clock when not given.
-    std::function<std::int64_t()> now;
     // Kiosk mode runs under a window manager, whose keys and menus reach
     // past the window: the parent is told on the manage screen.
     bool kiosk_on_desktop = false;
-    // The monotonic clock and the local day of the browsing-time allowance;
-    // the system's when not given.
-    const allowance::Clock* time = nullptr;
   };
 
-  CommandLayer(SharedStore& shared, Services services, pin::Clock clock = pin::system_clock());
+  // `clock` serves the PIN lock-out, the allowance's day and the times of
+  // the child's requests; it must outlive the layer.
+  CommandLayer(SharedStore& shared, Services services, const Clock& clock = system_clock());
   CommandLayer(const CommandLayer&) = delete;
   CommandLayer& operator=(const CommandLayer&) = delete;
 
@@ -63,51 +57,63 @@ class CommandLayer {
   // Exposed for the body of get_state and for tests.
   Json state_snapshot();
 
-  const allowance::Clock& time() const;
+  const Clock& clock() const { return clock_; }
 
  private:
   enum class Runs { at_once, as_task };
+  using Handler = Answer (CommandLayer::*)(const DecodedArgs&);
   struct Command {
     std::string_view name;
     std::vector<ArgSpec> args;
     Runs runs;
-    std::function<Answer(const DecodedArgs&)> body;
+    Handler handler;
   };
+  static std::vector<Command> table();
 
-  std::vector<Command> table();
-  void notify_sites_changed();
-  std::int64_t now_seconds() const;
-  bool time_is_over();
-  // Runs `then` once the PIN has passed the check with counting and lock-out.
+  // One handler per command, by the command's name.
+  Answer get_state(const DecodedArgs& a);
+  Answer set_first_pin(const DecodedArgs& a);
+  Answer check_pin(const DecodedArgs& a);
+  Answer change_pin(const DecodedArgs& a);
+  Answer add_site(const DecodedArgs& a);
+  Answer remove_site(const DecodedArgs& a);
+  Answer set_language(const DecodedArgs& a);
+  Answer ask_parent(const DecodedArgs& a);
+  Answer list_requests(const DecodedArgs& a);
+  Answer dismiss_request(const DecodedArgs& a);
+  Answer dismiss_all_requests(const DecodedArgs& a);
+  Answer open_site(const DecodedArgs& a);
+  Answer prepare_site(const DecodedArgs& a);
+  Answer set_allowance(const DecodedArgs& a);
+  Answer give_time(const DecodedArgs& a);
+  Answer navigate(const DecodedArgs& a);
+  Answer show_interface(const DecodedArgs& a);
+  Answer answer_dialog(const DecodedArgs& a);
+  Answer focus_content(const DecodedArgs& a);
+  Answer open_sandpiper(const DecodedArgs& a);
+  Answer close_program(const DecodedArgs& a);
+  Answer check_update(const DecodedArgs& a);
+  Answer install_update(const DecodedArgs& a);
+
+  // A change of the store: nothing on success, else an error code.
+  using Change = std::function<std::optional<std::string_view>(Store&)>;
+  // Runs `change` under the store lock.
+  Answer with_store(const Change& change);
+  // Checks the PIN (counting and lock-out), then runs `change`, all under
+  // the store lock.
+  Answer with_pin(std::string_view pin, const Change& change);
+  // Checks the PIN as with_pin does, then runs `then` once the lock is
+  // released.
   Answer after_pin(std::string_view pin, const std::function<Answer()>& then);
-  Answer with_store(const std::function<std::optional<std::string_view>(Store&)>& body);
+  // Runs `act` on the browser window, or answers that there is none.
+  Answer with_browser(const std::function<Answer(Browser&)>& act);
+  void notify_sites_changed();
+  bool time_is_over();
 
   SharedStore& shared_;
   Services services_;
-  pin::Clock clock_;
+  const Clock& clock_;
   std::vector<Command> commands_;
 };
-
-// A Site as a JSON object with "name", "url" and "domain" in this order.
-Json site_json(const Site& site);
-
-// The domain as people read it, "shown", and "coded", true when a label
-// that could deceive keeps the stored form; added after a record's own keys.
-void add_shown_domain(Json& out, std::string_view domain);
-
-// What the system policy sets, for the manage screen: "sites" (the locked
-// domains), "localSites", "pin" (whether it sets the PIN), "theme", "skin",
-// and "ignored" or "invalid" with why a file there is not used. Null without
-// a policy file.
-Json policy_json(const Policy& policy);
-
-// The allowance as the page gets it (null when off): "schoolMinutes",
-// "weekendMinutes", "weekendDays" (0 Sunday ... 6 Saturday), "today" (the
-// weekday), "usedSeconds", "leftSeconds", "extraMinutes", "notice", "over",
-// "resumeInDays" (null when no day allows time). The caller holds the lock.
-Json allowance_json(const Store& store, const allowance::Clock& time);
-
-// A child's request as the page gets it: "domain", "shown", "coded", "url", "from", "count", "first", "last".
-Json request_json(const Request& request);
 
 }  // namespace brindle

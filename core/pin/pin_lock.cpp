@@ -58,10 +58,6 @@ std::optional<Recorded> read_parameters(std::string_view phc) {
 
 }  // namespace
 
-Clock system_clock() {
-  return [] { return std::chrono::steady_clock::now(); };
-}
-
 bool well_formed(std::string_view pin) {
   if (pin.size() < 4 || pin.size() > 8) return false;
   for (const char c : pin) {
@@ -100,10 +96,10 @@ bool matches(std::string_view phc, std::string_view pin) {
 }
 
 std::uint64_t locked_seconds(const Store& store, const Clock& clock) {
-  if (!store.locked_until || clock() >= *store.locked_until) return 0;
+  if (!store.locked_until || clock.monotonic() >= *store.locked_until) return 0;
   // Rounded up, so a lock-out reads 60 when it starts and 1 in its last
   // second; a deadline passed since the first reading still counts as 1.
-  const auto left = *store.locked_until - clock();
+  const auto left = *store.locked_until - clock.monotonic();
   if (left.count() <= 0) return 1;
   return static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::seconds>(left).count());
 }
@@ -119,7 +115,7 @@ Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock) {
   }
   if (++store.failed_attempts < kAttemptsBeforeLock) return errors::pin_wrong;
   store.failed_attempts = 0;
-  store.locked_until = clock() + kLockDuration;
+  store.locked_until = clock.monotonic() + kLockDuration;
   return errors::pin_locked;
 }
 

@@ -6,18 +6,14 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/store/store.hpp"
+#include "core/time/clock.hpp"
 
 namespace brindle::pin {
-
-// The monotonic clock; tests pass one they can move.
-using Clock = std::function<MonoInstant()>;
-Clock system_clock();
 
 inline constexpr std::uint32_t kAttemptsBeforeLock = 5;
 inline constexpr std::chrono::seconds kLockDuration{60};

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "core/commands/command_layer.hpp"
 #include "core/pin/pin_lock.hpp"
 #include "core/policy/trusted_file.hpp"
 #include "core/sites/site_rules.hpp"
@@ -58,7 +57,7 @@ class Reader {
       } else if (key == "theme") {
         choice(key, member, kThemes, out_.policy.theme);
       } else if (key == "colours") {
-        choice(key, member, kColours, out_.policy.skin);
+        choice(key, member, kColours, out_.policy.colours);
       } else if (key == "kiosk") {
         bool on = false;
         if (flag(key, member, on)) out_.policy.kiosk = on;

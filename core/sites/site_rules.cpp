@@ -81,7 +81,7 @@ Added make_site(std::string_view name, std::string_view address) {
 }
 
 Added add_site(Store& store, std::string_view pin, std::string_view name,
-               std::string_view address, const pin::Clock& clock) {
+               std::string_view address, const Clock& clock) {
   if (!store.policy.local_sites) return {std::nullopt, errors::list_by_policy};
   if (auto failed = pin::verify_pin(store, pin, clock)) return {std::nullopt, *failed};
   Added made = make_site(name, address);
@@ -100,7 +100,7 @@ Added add_site(Store& store, std::string_view pin, std::string_view name,
 }
 
 pin::Outcome remove_site(Store& store, std::string_view pin, std::string_view domain,
-                         const pin::Clock& clock) {
+                         const Clock& clock) {
   if (set_by_policy(store, domain)) return errors::site_by_policy;
   if (auto failed = pin::verify_pin(store, pin, clock)) return failed;
   std::erase_if(store.data.sites, [&](const Site& s) { return s.domain == domain; });

@@ -30,12 +30,12 @@ struct Added {
 // Checks the PIN, derives the site from the address and name, appends it and
 // saves. Nothing but the PIN counters changes on a failure before the save.
 Added add_site(Store& store, std::string_view pin, std::string_view name,
-               std::string_view address, const pin::Clock& clock);
+               std::string_view address, const Clock& clock);
 
 // Checks the PIN, removes every site with exactly this domain and saves,
 // also when nothing was removed.
 pin::Outcome remove_site(Store& store, std::string_view pin, std::string_view domain,
-                         const pin::Clock& clock);
+                         const Clock& clock);
 
 // The site for an address and name, or an address error code; no PIN, no
 // list checks. Exposed for tests and the fuzzer.

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/time/clock.hpp"
+
 namespace brindle {
 
 // One saved site; the member order is also the order on disk and on the wire.
@@ -45,6 +47,9 @@ struct Allowance {
   bool operator==(const Allowance&) const = default;
 };
 
+// Longest language code kept; longer or empty ones mean "follow the computer".
+inline constexpr std::size_t kMaxLanguageBytes = 16;
+
 // What brindle.json keeps.
 struct Data {
   std::vector<Site> sites;
@@ -65,7 +70,7 @@ struct Policy {
   // Defaults for the interface; a parent's own choice comes first.
   std::optional<std::string> language;
   std::optional<std::string> theme;
-  std::optional<std::string> skin;
+  std::optional<std::string> colours;
   std::optional<bool> kiosk;
   // Set when a policy file is there but is not used, and why, for the
   // parent's screen: ignored when it cannot be trusted; invalid when it is
@@ -79,8 +84,6 @@ struct Policy {
 
   bool operator==(const Policy&) const = default;
 };
-
-using MonoInstant = std::chrono::steady_clock::time_point;
 
 struct Store {
   std::filesystem::path path;  // the settings file; fixed at start-up

@@ -200,8 +200,8 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
       shared_,
       CommandLayer::Services{guard_.get(), opener_.get(), updater_.get(), update_tasks_.get(),
                              [this] { content_->refresh_rules(); }, close_guard_.get(),
-                             /*now: the system clock*/ {}, kiosk_on_desktop_,
-                             &allowance_clock()});
+                             kiosk_on_desktop_},
+      clock());
   bridge_ = new BridgeContext{commands_.get(), host_, &interface_view_, main_thread_.get()};
   install_bridge(ui.manager, bridge_);
   if (!hooks_.interface_script.empty()) {
@@ -232,7 +232,7 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
                            G_CALLBACK(+[](App* self) { self->lay_out_again(); }), this);
 
   // 8. The daily allowance counts from here.
-  time_keeper_ = std::make_unique<TimeKeeper>(shared_, *host_, *layout_, *guard_, allowance_clock(),
+  time_keeper_ = std::make_unique<TimeKeeper>(shared_, *host_, *layout_, *guard_, clock(),
                                               [this] { return guard_->dialog_waiting(); });
   start_time_ticks(gtk_host_->window(), *time_keeper_);
 
@@ -241,8 +241,8 @@ std::optional<std::string> App::set_up(GtkApplication* app) {
   return std::nullopt;
 }
 
-const allowance::Clock& App::allowance_clock() const {
-  return hooks_.allowance_clock != nullptr ? *hooks_.allowance_clock : allowance::system_clock();
+const Clock& App::clock() const {
+  return hooks_.clock != nullptr ? *hooks_.clock : system_clock();
 }
 
 void App::on_activate(GtkApplication* app, gpointer data) {

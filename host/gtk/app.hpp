@@ -55,9 +55,9 @@ struct AppHooks {
   std::optional<std::filesystem::path> policy_file;
   // How long a page may take to begin to arrive; kLoadTimeout when unset.
   std::optional<std::chrono::milliseconds> load_timeout;
-  // The clock of the daily allowance in place of the system's, so that a
-  // test can run minutes and days quickly.
-  const allowance::Clock* allowance_clock = nullptr;
+  // The clock in place of the system's, so that a test can run the daily
+  // allowance's minutes and days quickly.
+  const Clock* clock = nullptr;
   // A script run in the interface page before its own, so that a test can
   // set what the page reads at its start.
   std::string interface_script;
@@ -88,7 +88,7 @@ class App {
   // After the event loop: the tasks end before what they use is destroyed.
   void end_tasks();
   void lay_out_again() noexcept;
-  const allowance::Clock& allowance_clock() const;
+  const Clock& clock() const;
   // The settings file and the policy into the store, and the program's
   // folders; an error text when the start must stop there.
   std::optional<std::string> read_settings();

@@ -3,22 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/allowance/allowance.hpp"
+#include "core/allowance/today.hpp"
 #include "core/commands/command_layer.hpp"
 #include "core/store/settings_file.hpp"
-#include "tests/core/fake_clock.hpp"
+#include "tests/support/command_call.hpp"
+#include "tests/support/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle {
 namespace {
 
 const allowance::Day kThursday = *allowance::parse_day("2026-12-17");
-
-struct DayClock : allowance::Clock {
-  MonoInstant mono{};
-  allowance::Day day = kThursday;
-  MonoInstant monotonic() const override { return mono; }
-  allowance::Day today() const override { return day; }
-};
 
 struct CountingBrowser : Browser {
   int opened = 0;
@@ -42,9 +37,7 @@ class AllowanceCommands : public ::testing::Test {
     EXPECT_TRUE(call("set_first_pin", {{"pin", "1234"}}).ok);
   }
   Answer call(std::string_view name, const Json& args = Json::object()) {
-    Answer out{false, "no reply"};
-    layer.invoke(name, args, "ui", [&](Answer a) { out = std::move(a); });
-    return out;
+    return testing::call(layer, name, args);
   }
   Answer set(const char* pin, bool on, Json school, Json weekend) {
     return call("set_allowance",
@@ -52,18 +45,16 @@ class AllowanceCommands : public ::testing::Test {
   }
 
   testing::TempDir folder;
-  testing::FakeClock pin_clock;
-  DayClock time;
+  testing::FakeClock clock;
   SharedStore shared;
   CountingBrowser browser;
   CommandLayer layer{shared,
                      [this] {
                        CommandLayer::Services s;
                        s.browser = &browser;
-                       s.time = &time;
                        return s;
                      }(),
-                     pin_clock.clock()};
+                     clock};
 };
 
 // The weekend follows the language in force: the parent's own choice, else
@@ -75,6 +66,43 @@ TEST_F(AllowanceCommands, WeekendFollowsTheLanguageInForce) {
   EXPECT_EQ(weekend(), Json::array({5, 6}));
   shared.store.data.language = "en";
   EXPECT_EQ(weekend(), Json::array({0, 6}));
+}
+
+// Today as the page, the commands and the time keeper all read it: a new day
+// starts afresh without touching what is stored, the weekend is the
+// language's, and a clock set back keeps the stored day with its count.
+TEST(AllowanceToday, FollowsTheDayTheWeekendAndAClockSetBack) {
+  testing::FakeClock clock;  // a Thursday
+  Store store;
+  EXPECT_FALSE(allowance::today(store, clock));
+  store.data.language = "en";  // Saturday and Sunday
+  const Allowance stored{30, 120, kThursday, 20 * 60, 15};
+  store.data.allowance = stored;
+  const auto read = [&] { return *allowance::today(store, clock); };
+
+  allowance::Today t = read();
+  EXPECT_EQ(t.day, kThursday);
+  EXPECT_FALSE(t.status.weekend);
+  EXPECT_EQ(t.status.limit, 45u * 60);  // 30 minutes and the 15 given
+  EXPECT_EQ(t.status.used, 20u * 60);
+  EXPECT_EQ(t.extra, 15u);
+
+  clock.sleep(std::chrono::hours(24));  // Friday
+  t = read();
+  EXPECT_EQ(t.day, kThursday + 1);
+  EXPECT_EQ(t.status.limit, 30u * 60);
+  EXPECT_EQ(t.status.used, 0u);
+  EXPECT_EQ(t.extra, 0u);
+  EXPECT_EQ(*store.data.allowance, stored);
+  store.data.language = "ar";  // Friday and Saturday
+  EXPECT_TRUE(read().status.weekend);
+  EXPECT_EQ(read().status.limit, 120u * 60);
+
+  clock.at(kThursday - 2);  // set back
+  t = read();
+  EXPECT_EQ(t.day, kThursday);
+  EXPECT_EQ(t.status.used, 20u * 60);
+  EXPECT_EQ(t.extra, 15u);
 }
 
 TEST_F(AllowanceCommands, ParentSetsGivesAndTurnsOff) {
@@ -102,7 +130,7 @@ TEST_F(AllowanceCommands, ParentSetsGivesAndTurnsOff) {
   EXPECT_EQ(browser.opened, 1);
 
   // The next day starts with the plain allowance.
-  time.day += 1;
+  clock.sleep(std::chrono::hours(24));
   a = call("get_state").value["allowance"];
   EXPECT_EQ(a["leftSeconds"], 1800);
   EXPECT_EQ(a["extraMinutes"], 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/allowance/weekend.hpp"
+#include "tests/support/fake_clock.hpp"
 
 namespace brindle::allowance {
 namespace {
@@ -21,27 +22,7 @@ constexpr std::int64_t kMinute = 60;
 constexpr std::int64_t kHour = 60 * kMinute;
 constexpr std::int64_t kDay = 24 * kHour;
 
-// The monotonic clock and the wall clock move apart: a sleeping computer
-// moves only the wall clock, a user changing the date only the wall clock.
-class FakeClock : public Clock {
- public:
-  MonoInstant monotonic() const override { return mono_; }
-  Day today() const override {
-    return wall_ >= 0 ? wall_ / kDay : (wall_ - kDay + 1) / kDay;
-  }
-
-  void run(std::int64_t seconds) {
-    mono_ += std::chrono::seconds(seconds);
-    wall_ += seconds;
-  }
-  void sleep(std::int64_t seconds) { wall_ += seconds; }
-  void set_wall(std::int64_t seconds) { wall_ += seconds; }
-  void at(Day day, std::int64_t second_of_day) { wall_ = day * kDay + second_of_day; }
-
- private:
-  MonoInstant mono_{};
-  std::int64_t wall_ = 0;
-};
+using testing::FakeClock;
 
 // The program as the host drives it: a tick every few seconds, a write when
 // the meter asks, a write at a normal end, and what the file holds.
@@ -66,7 +47,7 @@ struct Program {
   // Time passes with ticks every 5 seconds.
   void pass(std::int64_t seconds) {
     for (std::int64_t t = 0; t < seconds; t += 5) {
-      clock.run(std::min<std::int64_t>(5, seconds - t));
+      clock.advance(std::chrono::seconds(std::min<std::int64_t>(5, seconds - t)));
       tick();
     }
   }
@@ -144,7 +125,7 @@ TEST(Allowance, WholeDays) {
          give(p.live, 15, p.clock.today());
          p.browse(10 * kMinute);
          p.stop();
-         p.clock.sleep(5 * kHour);  // the next morning
+         p.clock.sleep(std::chrono::seconds(5 * kHour));  // the next morning
          p.tick();
        },
        kFriday, 0, 1800, false, false, 0},
@@ -157,14 +138,14 @@ TEST(Allowance, WholeDays) {
       {"Saturday has the weekend's minutes", Allowance{30, 120, kFriday, 30 * kMinute, 0},
        23 * kHour + 59 * kMinute,
        [](Program& p) {
-         p.clock.sleep(2 * kMinute);
+         p.clock.sleep(std::chrono::seconds(2 * kMinute));
          p.browse(kHour);
        },
        kSaturday, 3600, 3600, false, false, 3600},
       {"a clock set back keeps the stored day and its count", thursday(30, 120, 20 * kMinute),
        10 * kHour,
        [](Program& p) {
-         p.clock.set_wall(-2 * kDay);
+         p.clock.sleep(std::chrono::seconds(-2 * kDay));
          p.browse(5 * kMinute);
        },
        kThursday, 1500, 300, true, false, 1500},
@@ -172,14 +153,14 @@ TEST(Allowance, WholeDays) {
        9 * kHour,
        [](Program& p) {
          p.browse(kMinute);
-         p.clock.set_wall(5 * kHour);
+         p.clock.sleep(std::chrono::seconds(5 * kHour));
          p.browse(kMinute);
        },
        kThursday, 720, 2880, false, false, 720},
       {"suspended time does not count", thursday(60, 120), 9 * kHour,
        [](Program& p) {
          p.browse(10 * kMinute);
-         p.clock.sleep(2 * kHour);  // asleep with the site on screen
+         p.clock.sleep(std::chrono::seconds(2 * kHour));  // asleep with the site on screen
          p.pass(5 * kMinute);
        },
        kThursday, 900, 2700, false, false, 900},
@@ -198,7 +179,7 @@ TEST(Allowance, WholeDays) {
       {"a restart the next day starts afresh", thursday(60, 120, 60 * kMinute), 22 * kHour,
        [](Program& p) {
          p.kill();
-         p.clock.sleep(10 * kHour);
+         p.clock.sleep(std::chrono::seconds(10 * kHour));
          p.browse(kMinute);
        },
        kFriday, 60, 3540, false, false, 60},

@@ -6,11 +6,13 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "core/commands/error_codes.hpp"
 #include "core/store/settings_file.hpp"
-#include "tests/core/fake_clock.hpp"
+#include "tests/support/command_call.hpp"
+#include "tests/support/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle {
@@ -49,9 +51,7 @@ class CommandLayerTest : public ::testing::Test {
 
   Answer call(std::string_view name, const Json& args = Json::object(),
               std::string_view caller = "ui") {
-    Answer out{false, "no reply"};
-    layer.invoke(name, args, caller, [&](Answer a) { out = std::move(a); });
-    return out;
+    return testing::call(layer, name, args, caller);
   }
   void set_pin(const std::string& pin) {
     ASSERT_TRUE(call("set_first_pin", {{"pin", pin}}).ok);
@@ -61,7 +61,7 @@ class CommandLayerTest : public ::testing::Test {
   testing::FakeClock clock;
   SharedStore shared;
   HeldTasks tasks;
-  CommandLayer layer{shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr}, clock.clock()};
+  CommandLayer layer{shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr}, clock};
 };
 
 // The page and the table agree: nothing the page calls is unknown here, and
@@ -119,6 +119,24 @@ TEST_F(CommandLayerTest, BadArgumentsGetTheBridgeTextAndChangeNothing) {
   EXPECT_NE(call("check_pin", Json::object(), "content").error(), "not_allowed");
   const std::string unknown = call("delete_everything").error();
   EXPECT_NE(unknown.find("delete_everything"), std::string::npos);
+}
+
+// Handlers read their arguments by key. A key the command does not declare,
+// or a read as another type, is a fault in the handler: it throws instead of
+// handing over some other argument.
+TEST(DecodedArgs, ReadsByKeyAndRefusesUndeclaredKeysAndOtherTypes) {
+  using enum ArgType;
+  const DecodedArgs a = decode_args(
+      "t", {{"pin", string}, {"on", boolean}, {"n", whole_number}, {"from", string_or_null}},
+      {{"n", 7}, {"on", true}, {"pin", "1234"}});
+  ASSERT_EQ(a.error, "");
+  EXPECT_EQ(a.text("pin"), "1234");
+  EXPECT_TRUE(a.flag("on"));
+  EXPECT_EQ(a.number("n"), 7u);
+  EXPECT_EQ(a.optional_text("from"), std::nullopt);
+  EXPECT_THROW((void)a.text("newPin"), std::logic_error);
+  EXPECT_THROW((void)a.text("on"), std::logic_error);
+  EXPECT_THROW((void)a.number("pin"), std::logic_error);
 }
 
 TEST_F(CommandLayerTest, SetLanguageValues) {
@@ -255,7 +273,7 @@ TEST_F(CommandLayerTest, OpenSandpiperAndCloseProgramNeedThePin) {
     clock.advance(600s);
     RecordingOpener opener;
     RecordingExit ender;
-    CommandLayer guarded{shared, {nullptr, &opener, nullptr, &tasks, {}, &ender}, clock.clock()};
+    CommandLayer guarded{shared, {nullptr, &opener, nullptr, &tasks, {}, &ender}, clock};
     int& done = command == "open_sandpiper" ? opener.done : ender.done;
     std::string& failure = command == "open_sandpiper" ? opener.failure : ender.failure;
     const auto run = [&](const Json& args, std::string_view caller = "ui") {
@@ -350,18 +368,12 @@ TEST_F(CommandLayerTest, RequestCommandsFollowThePinRules) {
 }
 
 TEST_F(CommandLayerTest, AChildAsksAndAParentSeesAddsAndDismisses) {
-  std::int64_t now = 1000;
-  CommandLayer timed{shared, {nullptr, nullptr, nullptr, &tasks, {}, nullptr, [&] { return now; }},
-                     clock.clock()};
-  const auto run = [&](std::string_view name, const Json& args) {
-    Answer out{false, "no reply"};
-    timed.invoke(name, args, "ui", [&](Answer a) { out = std::move(a); });
-    return out;
-  };
+  clock.wall = std::chrono::seconds(1000);
+  const auto run = [&](std::string_view name, const Json& args) { return call(name, args); };
   set_pin("1234");
   ASSERT_TRUE(run("add_site", {{"pin", "1234"}, {"name", ""}, {"address", "games.example"}}).ok);
   ASSERT_TRUE(run("ask_parent", {{"url", "https://kids.xn--bcher-kva.example/a"}, {"from", "www.games.example"}}).ok);
-  now = 2000;
+  clock.advance(1000s);
   ASSERT_TRUE(run("ask_parent", {{"url", "https://other.example/"}}).ok);
   ASSERT_TRUE(run("ask_parent", {{"url", "https://kids.xn--bcher-kva.example/b"}, {"from", nullptr}}).ok);
   EXPECT_EQ(run("get_state", Json::object()).value["requestCount"], 2);

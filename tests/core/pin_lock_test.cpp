@@ -6,7 +6,7 @@
 
 #include "core/pin/argon2.hpp"
 #include "core/store/settings_file.hpp"
-#include "tests/core/fake_clock.hpp"
+#include "tests/support/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle::pin {
@@ -148,8 +148,8 @@ class PinLockTest : public ::testing::Test {
     store.path = folder.path() / "brindle.json";
     store.data.pin_hash = hash_pin("2468").phc;
   }
-  Outcome check(std::string_view pin) { return verify_pin(store, pin, clock.clock()); }
-  std::uint64_t left() { return locked_seconds(store, clock.clock()); }
+  Outcome check(std::string_view pin) { return verify_pin(store, pin, clock); }
+  std::uint64_t left() { return locked_seconds(store, clock); }
 
   testing::TempDir folder;
   testing::FakeClock clock;
@@ -183,9 +183,11 @@ TEST_F(PinLockTest, CorrectPinResetsTheCount) {
 
 TEST_F(PinLockTest, LockedSecondsWhenDeadlinePassesBetweenReadings) {
   // The first reading is before the deadline, the second after it.
-  int reads = 0;
-  store.locked_until = clock.now + 1ms;
-  const Clock jumpy = [&] { return clock.now + (reads++ == 0 ? 0ms : 2ms); };
+  struct Jumpy : testing::FakeClock {
+    mutable int reads = 0;
+    MonoInstant monotonic() const override { return mono + (reads++ == 0 ? 0ms : 2ms); }
+  } jumpy;
+  store.locked_until = jumpy.mono + 1ms;
   EXPECT_EQ(locked_seconds(store, jumpy), 1u);
 }
 
@@ -202,7 +204,7 @@ TEST_F(PinLockTest, CostlyStoredHashIsAWrongPin) {
 TEST_F(PinLockTest, Commands) {
   Store fresh;
   fresh.path = store.path;
-  EXPECT_EQ(check_pin(fresh, "2468", clock.clock()), "pin_not_set");
+  EXPECT_EQ(check_pin(fresh, "2468", clock), "pin_not_set");
   EXPECT_EQ(fresh.failed_attempts, 0u);
   EXPECT_EQ(set_first_pin(fresh, "12"), "pin_format");
   EXPECT_FALSE(std::filesystem::exists(fresh.path));
@@ -210,15 +212,15 @@ TEST_F(PinLockTest, Commands) {
   EXPECT_EQ(load_settings(fresh.path).data.pin_hash, fresh.data.pin_hash);
   EXPECT_EQ(set_first_pin(fresh, "0000"), "pin_already_set");
 
-  EXPECT_EQ(change_pin(fresh, "1111", "12", clock.clock()), "pin_wrong");  // current PIN checked first
-  EXPECT_EQ(change_pin(fresh, "0000", "12", clock.clock()), "pin_format");
+  EXPECT_EQ(change_pin(fresh, "1111", "12", clock), "pin_wrong");  // current PIN checked first
+  EXPECT_EQ(change_pin(fresh, "0000", "12", clock), "pin_format");
   EXPECT_EQ(fresh.failed_attempts, 0u);
-  EXPECT_EQ(check_pin(fresh, "0000", clock.clock()), std::nullopt);
+  EXPECT_EQ(check_pin(fresh, "0000", clock), std::nullopt);
   const std::string old_hash = *fresh.data.pin_hash;
-  EXPECT_EQ(change_pin(fresh, "0000", "0000", clock.clock()), std::nullopt);
+  EXPECT_EQ(change_pin(fresh, "0000", "0000", clock), std::nullopt);
   EXPECT_NE(*fresh.data.pin_hash, old_hash);  // new salt even for the same PIN
-  EXPECT_EQ(change_pin(fresh, "0000", "97531", clock.clock()), std::nullopt);
-  EXPECT_EQ(check_pin(fresh, "97531", clock.clock()), std::nullopt);
+  EXPECT_EQ(change_pin(fresh, "0000", "97531", clock), std::nullopt);
+  EXPECT_EQ(check_pin(fresh, "97531", clock), std::nullopt);
   EXPECT_EQ(load_settings(fresh.path).data.pin_hash, fresh.data.pin_hash);
 }
 
@@ -239,7 +241,7 @@ TEST_F(PinLockTest, FailedSaveKeepsTheNewPinInMemory) {
   testing::write_file(folder.path() / "blocker", "");
   s.path = folder.path() / "blocker" / "brindle.json";
   EXPECT_EQ(set_first_pin(s, "1357"), "save_failed");
-  EXPECT_EQ(check_pin(s, "1357", clock.clock()), std::nullopt);
+  EXPECT_EQ(check_pin(s, "1357", clock), std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "core/commands/command_layer.hpp"
 #include "core/errors/error_codes.hpp"
 #include "core/sites/site_rules.hpp"
-#include "tests/core/fake_clock.hpp"
+#include "tests/support/command_call.hpp"
+#include "tests/support/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle::policy {
@@ -112,7 +113,7 @@ TEST(PolicyText, AFullPolicyGivesEveryValueAndEachFaultIsCounted) {
   EXPECT_EQ(p.pin_hash, cheap_hash());
   EXPECT_EQ(p.language, "fr");
   EXPECT_EQ(p.theme, "light");
-  EXPECT_EQ(p.skin, "sunrise");
+  EXPECT_EQ(p.colours, "sunrise");
   EXPECT_EQ(p.kiosk, false);
 
   // Every fault is listed, not only the first.
@@ -199,7 +200,7 @@ TEST(PolicyInForce, ABrokenTrustedFileLocksWhatItCouldLock) {
     EXPECT_FALSE(used.pin_hash);  // not even a well-formed one of a broken file
     EXPECT_FALSE(used.local_sites);
     EXPECT_EQ(used.kiosk, true);
-    EXPECT_FALSE(used.language || used.theme || used.skin);
+    EXPECT_FALSE(used.language || used.theme || used.colours);
     ASSERT_TRUE(used.invalid);
     EXPECT_NE(used.invalid->find(c.told), std::string::npos) << *used.invalid;
     const auto told = notice(used);
@@ -229,9 +230,7 @@ class PolicyCommands : public ::testing::Test {
     shared.store.policy.sites = {{"School", "https://school.example/", "school.example"}};
   }
   Answer call(std::string_view name, const Json& args = Json::object()) {
-    Answer out{false, "no reply"};
-    layer.invoke(name, args, "ui", [&](Answer a) { out = std::move(a); });
-    return out;
+    return testing::call(layer, name, args);
   }
   std::vector<std::string> snapshot_domains() {
     std::vector<std::string> out;
@@ -243,7 +242,7 @@ class PolicyCommands : public ::testing::Test {
   testing::TempDir folder;
   testing::FakeClock clock;
   SharedStore shared;
-  CommandLayer layer{shared, CommandLayer::Services{}, clock.clock()};
+  CommandLayer layer{shared, CommandLayer::Services{}, clock};
 };
 
 TEST_F(PolicyCommands, PolicySitesAreListedLockedAndCannotBeRemovedOrAddedAgain) {

@@ -4,12 +4,11 @@
 
 #include <iostream>
 
-#include "core/commands/command_layer.hpp"
 #include "core/sites/name_cut.hpp"
 #include "core/sites/page_host.hpp"
 #include "core/store/settings_file.hpp"
 #include "core/text/utf8.hpp"
-#include "tests/core/fake_clock.hpp"
+#include "tests/support/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle {
@@ -158,14 +157,14 @@ TEST(SiteList, FullListAndFailedSave) {
   for (std::size_t i = 0; i < sites::kMaxSites; ++i) {
     store.data.sites.push_back({"s", "u", "s" + std::to_string(i) + ".example"});
   }
-  EXPECT_EQ(sites::add_site(store, "1234", "", "s7.example", clock.clock()).error, "site_exists");
-  EXPECT_EQ(sites::add_site(store, "1234", "", "new.example", clock.clock()).error,
+  EXPECT_EQ(sites::add_site(store, "1234", "", "s7.example", clock).error, "site_exists");
+  EXPECT_EQ(sites::add_site(store, "1234", "", "new.example", clock).error,
             "too_many_sites");
   EXPECT_EQ(store.data.sites.size(), sites::kMaxSites);
 
   store.data.sites.clear();
   std::filesystem::create_directories(store.path / "x");  // blocks the rename
-  EXPECT_EQ(sites::add_site(store, "1234", "", "kept.example", clock.clock()).error,
+  EXPECT_EQ(sites::add_site(store, "1234", "", "kept.example", clock).error,
             "save_failed");
   ASSERT_EQ(store.data.sites.size(), 1u);  // kept in memory
   EXPECT_EQ(store.data.sites[0].domain, "kept.example");
@@ -217,7 +216,7 @@ TEST(SiteList, OversizedAddressChangesNothing) {
   testing::FakeClock clock;
   Store store = store_with_pin(folder);
   const std::string huge = address_of(9 << 20, "https://a.example/", "x");
-  EXPECT_EQ(sites::add_site(store, "1234", "", huge, clock.clock()).error, "address_invalid");
+  EXPECT_EQ(sites::add_site(store, "1234", "", huge, clock).error, "address_invalid");
   EXPECT_TRUE(store.data.sites.empty());
   EXPECT_FALSE(std::filesystem::exists(store.path));
 }

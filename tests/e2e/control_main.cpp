@@ -45,16 +45,17 @@ namespace {
 using brindle::Json;
 using namespace brindle::host;
 
-// The allowance's clock, sped up and with a date the test can move on.
-class QuickClock : public brindle::allowance::Clock {
+// The program's clock, sped up and with a date the test can move on.
+class QuickClock : public brindle::Clock {
  public:
   explicit QuickClock(long minute_ms) : minute_ms_(minute_ms > 0 ? minute_ms : 60000) {}
   brindle::MonoInstant monotonic() const override {
     const auto real = std::chrono::steady_clock::now() - start_;
     return start_ + real * 60000 / minute_ms_;
   }
-  brindle::allowance::Day today() const override {
-    return brindle::allowance::system_clock().today() + days_on_;
+  brindle::Day today() const override { return brindle::system_clock().today() + days_on_; }
+  std::int64_t wall_seconds() const override {
+    return brindle::system_clock().wall_seconds() + std::int64_t{days_on_} * 24 * 60 * 60;
   }
   void next_day() { ++days_on_; }
 
@@ -280,7 +281,7 @@ int main(int argc, char** argv) {
                               ? std::atol(std::getenv("BRINDLE_E2E_ALLOWANCE_MINUTE_MS"))
                               : 60000);
   quick_clock = &clock;
-  hooks.allowance_clock = &clock;
+  hooks.clock = &clock;
   if (std::getenv("BRINDLE_E2E_RULES_REFUSE_NOTHING") != nullptr) {
     hooks.rules_for = [](const std::vector<brindle::Site>&) -> std::string {
       return R"([{"trigger": {"url-filter": "^never-used:"}, "action": {"type": "block"}}])";

@@ -4,19 +4,13 @@
 
 #include "core/store/settings_file.hpp"
 #include "host/recording_host.hpp"
+#include "tests/support/fake_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brindle::host {
 namespace {
 
 const allowance::Day kThursday = *allowance::parse_day("2026-12-17");
-
-struct StepClock : allowance::Clock {
-  MonoInstant mono{};
-  allowance::Day day = kThursday;
-  MonoInstant monotonic() const override { return mono; }
-  allowance::Day today() const override { return day; }
-};
 
 // Home as the guard does it: the interface covers the window again, and a
 // site's dialog waiting on its card goes with the site.
@@ -72,7 +66,7 @@ class TimeKeeperTest : public ::testing::Test {
   RecordingHost host;
   Layout layout{host};
   HomeBrowser browser{layout};
-  StepClock clock;
+  testing::FakeClock clock;
   TimeKeeper keeper{shared, host, layout, browser, clock, [this] { return browser.asking; }};
 };
 
@@ -131,7 +125,7 @@ TEST_F(TimeKeeperTest, NoticeThenTheEndTakesTheSiteAway) {
   EXPECT_TRUE(events().empty());
 
   // The next day the page is told that browsing may start again.
-  clock.day += 1;
+  clock.sleep(std::chrono::hours(24));
   pass(1);
   const auto next = events();
   ASSERT_EQ(next.size(), 1u);

@@ -60,10 +60,16 @@ int main(int argc, char** argv) {
   brindle::host::Layout layout(window);
   brindle::host::NavigationGuard guard(shared, window, layout, queue);
 
-  std::chrono::steady_clock::duration offset{};
-  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}, nullptr, {}}, [&offset] {
-    return std::chrono::steady_clock::now() + offset;
-  });
+  // The system's clock, with the monotonic part moved on by advance_clock.
+  struct MovableClock : brindle::Clock {
+    std::chrono::steady_clock::duration offset{};
+    brindle::MonoInstant monotonic() const override {
+      return brindle::system_clock().monotonic() + offset;
+    }
+    brindle::Day today() const override { return brindle::system_clock().today(); }
+    std::int64_t wall_seconds() const override { return brindle::system_clock().wall_seconds(); }
+  } clock;
+  brindle::CommandLayer commands(shared, {&guard, nullptr, nullptr, &queue, {}, nullptr}, clock);
 
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -78,7 +84,7 @@ int main(int argc, char** argv) {
         write_error("advance_clock needs a number of seconds, 0 or more");
         continue;
       }
-      offset += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      clock.offset += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
           std::chrono::duration<double>(advance->get<double>()));
       write_line({{"ok", nullptr}});
       continue;
