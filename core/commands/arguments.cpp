@@ -35,14 +35,14 @@ std::string text_of(std::string_view command, std::string_view key, std::string_
 
 }  // namespace
 
-DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
-                        const Json& args) {
-  DecodedArgs out;
+Result<DecodedArgs> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+                                const Json& args) {
   if (!args.is_object()) {
-    out.error = "invalid arguments for command '" + std::string(command) +
-                "': expected an object, got " + std::string(type_name(args));
-    return out;
+    return Result<DecodedArgs>::failure("invalid arguments for command '" + std::string(command) +
+                                        "': expected an object, got " +
+                                        std::string(type_name(args)));
   }
+  DecodedArgs out;
   for (const ArgSpec& spec : specs) {
     const auto found = args.find(std::string(spec.key));
     if (found == args.end()) {
@@ -50,8 +50,7 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
         out.values.emplace_back(std::optional<std::string>());
         continue;
       }
-      out.error = text_of(command, spec.key, "is missing");
-      return out;
+      return Result<DecodedArgs>::failure(text_of(command, spec.key, "is missing"));
     }
     const Json& value = *found;
     if (spec.type == ArgType::string && value.is_string()) {
@@ -67,10 +66,9 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
       out.values.emplace_back(value.is_null() ? std::optional<std::string>()
                                               : std::optional<std::string>(value.get<std::string>()));
     } else {
-      out.error = text_of(command, spec.key,
-                          "must be " + std::string(wanted(spec.type)) + ", not " +
-                              std::string(type_name(value)));
-      return out;
+      return Result<DecodedArgs>::failure(text_of(
+          command, spec.key,
+          "must be " + std::string(wanted(spec.type)) + ", not " + std::string(type_name(value))));
     }
   }
   return out;

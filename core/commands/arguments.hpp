@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/commands/answer.hpp"
+#include "core/errors/result.hpp"
 
 namespace brindle {
 
@@ -26,7 +27,6 @@ using ArgValue = std::variant<std::string, bool, std::optional<std::string>, std
 
 struct DecodedArgs {
   std::vector<ArgValue> values;  // in the order of the specs
-  std::string error;             // the bridge text when decoding failed
 
   const std::string& text(std::size_t i) const { return std::get<std::string>(values[i]); }
   bool flag(std::size_t i) const { return std::get<bool>(values[i]); }
@@ -36,9 +36,9 @@ struct DecodedArgs {
   std::uint64_t number(std::size_t i) const { return std::get<std::uint64_t>(values[i]); }
 };
 
-// Decodes `args` in the order of `specs`. Keys that no spec names are
-// ignored; a missing string_or_null key counts as null.
-DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+// Decodes `args` in the order of `specs`, else the bridge's text. Keys that
+// no spec names are ignored; a missing string_or_null key counts as null.
+Result<DecodedArgs> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
                         const Json& args);
 
 }  // namespace brindle

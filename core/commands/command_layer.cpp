@@ -198,15 +198,13 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
        }},
       {"add_site", {{"pin", string}, {"name", string}, {"address", string}}, now,
        [this](const DecodedArgs& a) {
-         sites::Added added;
-         {
+         const sites::Added added = [&] {
            std::lock_guard hold(shared_.lock);
-           added = sites::add_site(shared_.store, a.text(0), a.text(1), a.text(2), clock_);
-         }
+           return sites::add_site(shared_.store, a.text(0), a.text(1), a.text(2), clock_);
+         }();
          // A failed save still changed the list in memory.
-         if (added.site || added.error == errors::save_failed) notify_sites_changed();
-         return added.site ? Answer::success(site_json(*added.site))
-                           : Answer::failure(added.error);
+         if (added || added.error() == errors::save_failed) notify_sites_changed();
+         return added ? Answer::success(site_json(*added)) : Answer::failure(added.error());
        }},
       {"remove_site", {{"pin", string}, {"domain", string}}, now,
        [this](const DecodedArgs& a) {
@@ -235,10 +233,10 @@ std::vector<CommandLayer::Command> CommandLayer::table() {
          return with_store([&](Store& s) -> std::optional<std::string_view> {
            // A locked list takes no sites from a parent, so nothing to ask for.
            if (!s.policy.local_sites) return errors::list_by_policy;
-           const requests::Asked asked =
+           const auto asked =
                requests::ask(s.data, a.text(0), a.optional_text(1).value_or(""), asked_at);
-           if (!asked.error.empty()) return asked.error;
-           if (!asked.recorded) return std::nullopt;
+           if (!asked) return asked.error();
+           if (!asked->recorded) return std::nullopt;
            return save_store(s);
          });
        }},
@@ -411,15 +409,15 @@ void CommandLayer::invoke(std::string_view name, const Json& args, std::string_v
     reply(Answer::failure("unknown command '" + std::string(name) + "'"));
     return;
   }
-  DecodedArgs decoded = decode_args(command->name, command->args, args);
-  if (!decoded.error.empty()) {
-    reply(Answer::failure(decoded.error));
+  Result<DecodedArgs> decoded = decode_args(command->name, command->args, args);
+  if (!decoded) {
+    reply(Answer::failure(decoded.error()));
     return;
   }
   if (command->runs == Runs::as_task && services_.tasks != nullptr) {
     // The caller check runs at the start of the task.
     services_.tasks->spawn(
-        [command, decoded = std::move(decoded), caller = std::string(caller), reply] {
+        [command, decoded = std::move(*decoded), caller = std::string(caller), reply] {
           if (auto refused = check_caller(caller)) {
             reply(Answer::failure(*refused));
           } else {
@@ -432,7 +430,7 @@ void CommandLayer::invoke(std::string_view name, const Json& args, std::string_v
     reply(Answer::failure(*refused));
     return;
   }
-  reply(command->body(decoded));
+  reply(command->body(*decoded));
 }
 
 }  // namespace brindle
