@@ -124,7 +124,7 @@ Status check_key_id(const PublicKey& key, const Signature& sig) {
 // The signature over what was signed (the file, or its hash for the "ED"
 // form), then the global signature over the signature and trusted comment.
 Status check_signed(const PublicKey& key, const Signature& sig,
-                                        const uint8_t* signed_data, size_t signed_size) {
+                    const uint8_t* signed_data, size_t signed_size) {
   if (crypto_sign_verify_detached(sig.signature.data(), signed_data, signed_size,
                                   key.key.data()) != 0)
     return std::string("The update package does not match its signature");
@@ -141,7 +141,7 @@ Status check_signed(const PublicKey& key, const Signature& sig,
 }  // namespace
 
 Status verify_signature(const PublicKey& key, const Signature& sig,
-                                            std::span<const uint8_t> message) {
+                        std::span<const uint8_t> message) {
   if (Status failed = init_sodium()) return failed;
   if (Status other = check_key_id(key, sig)) return other;
   if (!sig.prehashed) return check_signed(key, sig, message.data(), message.size());
@@ -151,7 +151,7 @@ Status verify_signature(const PublicKey& key, const Signature& sig,
 }
 
 Status verify_file_signature(const PublicKey& key, const Signature& sig,
-                                                 PackageFile file) {
+                             PackageFile file) {
   if (Status failed = init_sodium()) return failed;
   if (Status other = check_key_id(key, sig)) return other;
   Status result;

@@ -47,11 +47,11 @@ Result<Signature> parse_signature_file(std::string_view text);
 
 // nullopt when the signature holds for message under key, else the reason.
 Status verify_signature(const PublicKey& key, const Signature& sig,
-                                            std::span<const uint8_t> message);
+                        std::span<const uint8_t> message);
 
 // The same for the whole of an open file, read in pieces (the "ED" form) or
 // mapped, so that checking a large package costs no memory of its size.
 Status verify_file_signature(const PublicKey& key, const Signature& sig,
-                                                 PackageFile file);
+                             PackageFile file);
 
 }  // namespace brindle::update

@@ -24,8 +24,8 @@ constexpr std::string_view kCommentPlatform = " for ";
 // signed for its own release, offered again under a newer manifest, or a
 // package for another platform is refused.
 Status check_release_comment(std::string_view comment,
-                                                  std::string_view version,
-                                                  std::string_view platform) {
+                             std::string_view version,
+                             std::string_view platform) {
   const size_t split = comment.find(kCommentPlatform);
   if (!comment.starts_with(kCommentStart) || split == std::string_view::npos)
     return "The update's signature does not name its version and platform";
@@ -97,11 +97,13 @@ Result<UpdateClient> build_updater(const UpdaterSettings& settings) {
     return Result<UpdateClient>::failure("The update address does not name /latest.json");
 
   const auto key_file = base64_decode(settings.public_key);
-  if (!key_file) return Result<UpdateClient>::failure("The update key is not a minisign public key");
+  if (!key_file)
+    return Result<UpdateClient>::failure("The update key is not a minisign public key");
   const Result<PublicKey> key = parse_public_key_file(*key_file);
   if (!key) return Result<UpdateClient>::failure("The update key is not a minisign public key");
   auto running = parse_version(settings.running_version);
-  if (!running) return Result<UpdateClient>::failure("The program's version is not a semantic version");
+  if (!running)
+    return Result<UpdateClient>::failure("The program's version is not a semantic version");
 
   UpdateClient client;
   client.endpoint_ = endpoint->href();

@@ -39,6 +39,6 @@ struct DecodedArgs {
 // Decodes `args` in the order of `specs`, else the bridge's text. Keys that
 // no spec names are ignored; a missing string_or_null key counts as null.
 Result<DecodedArgs> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
-                        const Json& args);
+                                const Json& args);
 
 }  // namespace brindle
