@@ -23,7 +23,7 @@ brindle::Data two_hundred_sites() {
     d.sites.push_back({"Site number " + std::to_string(i), "https://www." + host + "/start?lang=en",
                        host});
   }
-  d.pin_hash = brindle::pin::hash_pin("1234").phc;
+  d.pin_hash = *brindle::pin::hash_pin("1234");
   d.language = "en";
   return d;
 }
@@ -53,7 +53,7 @@ BENCHMARK(BM_Load200Sites)->Unit(benchmark::kMicrosecond);
 
 void BM_VerifyPin(benchmark::State& state) {
   brindle::Store store;
-  store.data.pin_hash = brindle::pin::hash_pin("1234").phc;
+  store.data.pin_hash = *brindle::pin::hash_pin("1234");
   const brindle::Clock& clock = brindle::system_clock();
   for (auto _ : state) {
     benchmark::DoNotOptimize(brindle::pin::verify_pin(store, "1234", clock));

@@ -6,11 +6,11 @@
 #include "core/pin/pin_lock.hpp"
 
 int main(int argc, char** argv) {
-  const brindle::pin::Hashed h = brindle::pin::hash_pin(argc > 1 ? argv[1] : "1234");
-  if (!h.error.empty()) {
-    std::cerr << h.error << '\n';
+  const auto h = brindle::pin::hash_pin(argc > 1 ? argv[1] : "1234");
+  if (!h) {
+    std::cerr << h.error() << '\n';
     return 1;
   }
-  std::cout << h.phc << '\n';
+  std::cout << *h << '\n';
   return 0;
 }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   const std::string pin = "2468";
   // What a parent does: set the PIN, then enter it `rounds` times.
   const long ours = growth_in_child([&] {
-    const std::string phc = brindle::pin::hash_pin(pin).phc;
+    const std::string phc = *brindle::pin::hash_pin(pin);
     for (int i = 0; i < rounds; ++i) brindle::pin::matches(phc, pin);
   });
   const long library = growth_in_child([&] {

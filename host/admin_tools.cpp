@@ -84,12 +84,12 @@ int hash_pin(PinInput input, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
-  const pin::Hashed hashed = pin::hash_pin(pin);
-  if (!hashed.error.empty()) {
+  const auto hashed = pin::hash_pin(pin);
+  if (!hashed) {
     err << "brindle: the PIN could not be hashed\n";
     return 1;
   }
-  out << hashed.phc << "\n";
+  out << *hashed << "\n";
   return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors/status.hpp"
+
 namespace brindle::host::admin_platform {
 
 // Whether standard input is a terminal (a console on Windows) that a person
@@ -26,6 +28,6 @@ std::string_view trusted_policy_help();
 // For a policy the administrator checks: why the other users' accounts could
 // not read it, though the administrator can (Brindle then opens no site
 // there); nothing when they can, or when the platform cannot tell.
-std::optional<std::string> unreadable_by_users(const std::filesystem::path& file);
+Status unreadable_by_users(const std::filesystem::path& file);
 
 }  // namespace brindle::host::admin_platform

@@ -53,7 +53,7 @@ std::string_view trusted_policy_help() {
          "  sudo install -o root -g root -m 644 FILE /etc/brindle/policy.json\n";
 }
 
-std::optional<std::string> unreadable_by_users(const std::filesystem::path& file) {
+Status unreadable_by_users(const std::filesystem::path& file) {
   struct stat st {};
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0) {

@@ -63,6 +63,6 @@ std::string_view trusted_policy_help() {
 // Who may read is in the access list, whose inherited and group entries
 // this check does not weigh; Windows' own defaults let every user read
 // %ProgramData%.
-std::optional<std::string> unreadable_by_users(const std::filesystem::path&) { return std::nullopt; }
+Status unreadable_by_users(const std::filesystem::path&) { return std::nullopt; }
 
 }  // namespace brindle::host::admin_platform

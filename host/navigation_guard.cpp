@@ -7,6 +7,7 @@
 #include "core/requests/requests.hpp"
 #include "core/sites/display_domain.hpp"
 #include "core/sites/page_host.hpp"
+#include "core/text/utf8.hpp"
 
 namespace brindle::host {
 
@@ -33,7 +34,7 @@ Json blocked_detail(const url::Url& address) {
   if (scheme != "http" && scheme != "https") return nullptr;
   if (page_host(address).value_or("").empty()) return nullptr;
   Json detail = Json::object();
-  detail["url"] = requests::cut_utf8(address.href(), requests::kMaxUrlBytes);
+  detail["url"] = std::string(utf8::cut(address.href(), requests::kMaxUrlBytes));
   detail["shown"] = sites::display_domain(page_host(address).value_or("")).text;
   return detail;
 }

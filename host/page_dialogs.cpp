@@ -10,10 +10,7 @@ namespace {
 // interface always gets valid text.
 std::string cut(std::string_view text) {
   const std::string valid = utf8::repair(text);
-  if (valid.size() <= kMaxDialogText) return valid;
-  std::size_t end = kMaxDialogText;
-  while (end > 0 && (static_cast<unsigned char>(valid[end]) & 0xC0) == 0x80) --end;
-  return valid.substr(0, end);
+  return std::string(utf8::cut(valid, kMaxDialogText));
 }
 
 }  // namespace

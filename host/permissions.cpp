@@ -1,6 +1,28 @@
 #include "host/permissions.hpp"
 
+#include <array>
+#include <utility>
+
 namespace brindle::host {
+
+Permission permission_of(std::string_view engine_type, bool for_display) {
+  static constexpr std::array<std::pair<std::string_view, Permission>, 8> kKinds{{
+      {"WebKitGeolocationPermissionRequest", Permission::geolocation},
+      {"WebKitNotificationPermissionRequest", Permission::notifications},
+      {"WebKitUserMediaPermissionRequest", Permission::camera_or_microphone},
+      {"WebKitDeviceInfoPermissionRequest", Permission::device_list},
+      {"WebKitPointerLockPermissionRequest", Permission::pointer_lock},
+      {"WebKitClipboardPermissionRequest", Permission::clipboard_read},
+      {"WebKitMediaKeySystemPermissionRequest", Permission::media_keys},
+      {"WebKitWebsiteDataAccessPermissionRequest", Permission::storage_access},
+  }};
+  for (const auto& [name, kind] : kKinds) {
+    if (name != engine_type) continue;
+    return kind == Permission::camera_or_microphone && for_display ? Permission::screen_capture
+                                                                   : kind;
+  }
+  return Permission::other;
+}
 
 bool permission_granted(Permission kind) {
   switch (kind) {

@@ -13,6 +13,7 @@
 #include "core/commands/answer.hpp"
 #include "core/commands/caller.hpp"
 #include "core/errors/result.hpp"
+#include "core/errors/status.hpp"
 #include "host/colour.hpp"
 
 namespace brindle::host {
@@ -22,9 +23,6 @@ inline constexpr std::string_view kInterfaceView = kInterfaceLabel;
 inline constexpr std::string_view kContentView = "content";
 // The empty page the content view shows whenever no site is open.
 inline constexpr std::string_view kEmptyPage = "about:blank";
-
-// A failure message from the host, or nothing on success.
-using Status = std::optional<std::string>;
 
 struct Size {
   double width = 0;
@@ -107,7 +105,8 @@ class WebHost {
   virtual Status set_background(std::string_view window, Colour colour) = 0;
 };
 
-// The host's own message when a view is missing.
+// The host's own messages when a view or the window is missing.
 inline constexpr std::string_view kViewNotFound = "webview not found";
+inline constexpr std::string_view kWindowNotFound = "window not found";
 
 }  // namespace brindle::host

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/errors/status.hpp"
+
 namespace brindle::update {
 namespace {
 
@@ -18,7 +20,7 @@ struct Sink {
   const HttpsOptions* options = nullptr;
   bool past_deadline = false;
   bool stopped = false;
-  std::optional<std::string> write_error;  // why the body could not be stored
+  Status write_error;  // why the body could not be stored
   // Thrown inside a callback; carried past curl's C code and thrown again.
   std::exception_ptr failure;
 };
@@ -97,14 +99,10 @@ bool connected(CURL* h) {
 
 }  // namespace
 
-std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOptions& options,
-                                       std::string& error) {
+Result<HttpsResponse> https_get(const std::string& url, const HttpsOptions& options) {
   init_curl_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) {
-    error = "The network library could not be started";
-    return std::nullopt;
-  }
+  if (!curl) return Result<HttpsResponse>::failure("The network library could not be started");
   CURL* h = curl.get();
   Sink sink;
   sink.max_bytes = options.max_bytes;
@@ -144,6 +142,7 @@ std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOption
   CURLcode rc = curl_easy_perform(h);
   if (sink.failure) std::rethrow_exception(sink.failure);
   if (rc != CURLE_OK) {
+    std::string error;
     if (sink.stopped) {
       error = "The update was stopped because the program is closing";
     } else if (sink.past_deadline ||
@@ -167,7 +166,7 @@ std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOption
       error = std::string("Could not reach the update server: ") +
               (curl_error[0] ? curl_error : curl_easy_strerror(rc));
     }
-    return std::nullopt;
+    return Result<HttpsResponse>::failure(std::move(error));
   }
   HttpsResponse response;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/result.hpp"
 #include "update/package_file.hpp"
 
 namespace brindle::update {
@@ -43,10 +44,9 @@ struct HttpsResponse {
   std::string body;
 };
 
-// The response, whatever its status; nullopt with error set when no response
-// came (no connection, bad certificate, redirect to http, too large...).
-std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOptions& options,
-                                       std::string& error);
+// The response, whatever its status; the reason when no response came (no
+// connection, bad certificate, redirect to http, too large...).
+Result<HttpsResponse> https_get(const std::string& url, const HttpsOptions& options);
 
 // "404 Not Found": the code and its standard reason phrase.
 std::string status_text(long status);

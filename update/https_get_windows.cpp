@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/errors/status.hpp"
 #include "core/url/url.hpp"
 #include "update/https_get.hpp"
 #include "host/windows/utf16.hpp"
@@ -200,7 +201,7 @@ class Transfer {
   // meanwhile; nullopt with error_ set when the transfer ends instead.
   std::optional<Completion> await(Phase phase, const std::function<BOOL()>& ask);
   // Why the transfer ends now, if it does.
-  std::optional<std::string> broken_rule(Clock::time_point now, Phase phase);
+  Status broken_rule(Clock::time_point now, Phase phase);
   bool take(DWORD bytes, HttpsResponse& response);
   void tell_progress();
 
@@ -213,7 +214,7 @@ class Transfer {
   std::uint64_t total_ = 0;  // the body's announced size, 0 when not said
 };
 
-std::optional<std::string> Transfer::broken_rule(Clock::time_point now, Phase phase) {
+Status Transfer::broken_rule(Clock::time_point now, Phase phase) {
   tell_progress();
   if (options_.stopping && options_.stopping())
     return "The update was stopped because the program is closing";
@@ -460,17 +461,18 @@ std::optional<HttpsResponse> Transfer::get(const std::string& address) {
 
 }  // namespace
 
-std::optional<HttpsResponse> https_get(const std::string& url, const HttpsOptions& options,
-                                       std::string& error) {
+Result<HttpsResponse> https_get(const std::string& url, const HttpsOptions& options) {
   // Windows checks certificates against its own trusted authorities only.
   if (!options.ca_file.empty()) {
-    error =
+    return Result<HttpsResponse>::failure(
         "Could not reach the update server: certificates are checked against the system's "
-        "trusted authorities only";
-    return std::nullopt;
+        "trusted authorities only");
   }
+  std::string error;
   Transfer transfer(options, error);
-  return transfer.get(url);
+  std::optional<HttpsResponse> response = transfer.get(url);
+  if (!response) return Result<HttpsResponse>::failure(std::move(error));
+  return std::move(*response);
 }
 
 }  // namespace brindle::update

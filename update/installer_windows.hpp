@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/status.hpp"
 #include "update/package_install.hpp"
 
 namespace brindle::update::windows {
@@ -24,6 +25,6 @@ std::filesystem::path default_package_folder();
 
 // Starts launch.program with launch.command_line, no shell between; the new
 // process inherits the package's handle and no other.
-std::optional<std::string> start_installer_process(const InstallerLaunch& launch);
+Status start_installer_process(const InstallerLaunch& launch);
 
 }  // namespace brindle::update::windows

@@ -5,7 +5,7 @@
 namespace brindle::update {
 namespace {
 
-ManifestReading failed(std::string text) { return {std::move(text), std::nullopt}; }
+ManifestReading failed(std::string text) { return ManifestReading::failure(std::move(text)); }
 
 const nlohmann::json* string_member(const nlohmann::json& object, const char* name) {
   auto it = object.find(name);
@@ -28,7 +28,7 @@ ManifestReading read_manifest(std::string_view body, const Version& running,
   if (platforms == manifest.end() || !platforms->is_object())
     return failed("The update manifest has no platforms");
 
-  if (compare_precedence(*offered, running) <= 0) return {};
+  if (compare_precedence(*offered, running) <= 0) return std::nullopt;
 
   auto entry = platforms->find(std::string(platform));
   if (entry == platforms->end() || !entry->is_object())
@@ -38,8 +38,8 @@ ManifestReading read_manifest(std::string_view body, const Version& running,
   if (!url || !signature)
     return failed("The update manifest's entry for " + std::string(platform) +
                   " lacks its url or signature");
-  return {{}, Offer{version_text->get<std::string>(), url->get<std::string>(),
-                    signature->get<std::string>()}};
+  return Offer{version_text->get<std::string>(), url->get<std::string>(),
+               signature->get<std::string>()};
 }
 
 }  // namespace brindle::update

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors/result.hpp"
 #include "update/semver.hpp"
 
 namespace brindle::update {
@@ -19,10 +20,9 @@ struct Offer {
   std::string signature;  // Base64 of the package's .minisig file
 };
 
-struct ManifestReading {
-  std::string error;            // empty when the manifest was read
-  std::optional<Offer> offer;   // nullopt: nothing newer than the running version
-};
+// The offer (nullopt: nothing newer than the running version), or why the
+// manifest could not be read.
+using ManifestReading = Result<std::optional<Offer>>;
 
 // The platform entry is only needed when the manifest offers a newer version.
 ManifestReading read_manifest(std::string_view body, const Version& running,

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "core/text/hex.hpp"
@@ -38,9 +37,11 @@ bool rest_is_blank(const std::vector<std::string_view>& lines, size_t from) {
   return true;
 }
 
-void init_sodium() {
-  // Safe to call from several threads and more than once.
-  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+// Safe to call from several threads and more than once. Without it nothing
+// can be checked, so the caller trusts nothing.
+Status init_sodium() {
+  if (sodium_init() < 0) return std::string("libsodium could not be initialised");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -114,7 +115,7 @@ Result<Signature> parse_signature_file(std::string_view text) {
 
 namespace {
 
-std::optional<std::string> check_key_id(const PublicKey& key, const Signature& sig) {
+Status check_key_id(const PublicKey& key, const Signature& sig) {
   if (sig.key_id == key.key_id) return std::nullopt;
   return "The update was signed with another key (key id " + key_id_text(sig.key_id) +
          ", expected " + key_id_text(key.key_id) + ")";
@@ -122,8 +123,8 @@ std::optional<std::string> check_key_id(const PublicKey& key, const Signature& s
 
 // The signature over what was signed (the file, or its hash for the "ED"
 // form), then the global signature over the signature and trusted comment.
-std::optional<std::string> check_signed(const PublicKey& key, const Signature& sig,
-                                        const uint8_t* signed_data, size_t signed_size) {
+Status check_signed(const PublicKey& key, const Signature& sig,
+                    const uint8_t* signed_data, size_t signed_size) {
   if (crypto_sign_verify_detached(sig.signature.data(), signed_data, signed_size,
                                   key.key.data()) != 0)
     return std::string("The update package does not match its signature");
@@ -139,21 +140,21 @@ std::optional<std::string> check_signed(const PublicKey& key, const Signature& s
 
 }  // namespace
 
-std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
-                                            std::span<const uint8_t> message) {
-  init_sodium();
-  if (auto other = check_key_id(key, sig)) return other;
+Status verify_signature(const PublicKey& key, const Signature& sig,
+                        std::span<const uint8_t> message) {
+  if (Status failed = init_sodium()) return failed;
+  if (Status other = check_key_id(key, sig)) return other;
   if (!sig.prehashed) return check_signed(key, sig, message.data(), message.size());
   std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
   crypto_generichash(hash.data(), hash.size(), message.data(), message.size(), nullptr, 0);
   return check_signed(key, sig, hash.data(), hash.size());
 }
 
-std::optional<std::string> verify_file_signature(const PublicKey& key, const Signature& sig,
-                                                 PackageFile file) {
-  init_sodium();
-  if (auto other = check_key_id(key, sig)) return other;
-  std::optional<std::string> result;
+Status verify_file_signature(const PublicKey& key, const Signature& sig,
+                             PackageFile file) {
+  if (Status failed = init_sodium()) return failed;
+  if (Status other = check_key_id(key, sig)) return other;
+  Status result;
   if (!sig.prehashed) {
     // The older form signs the file itself, which the check needs whole:
     // mapped, so its pages are the file's, not the program's memory.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/errors/result.hpp"
+#include "core/errors/status.hpp"
 #include "update/package_file.hpp"
 
 namespace brindle::update {
@@ -45,12 +46,12 @@ Result<PublicKey> parse_public_key_file(std::string_view text);
 Result<Signature> parse_signature_file(std::string_view text);
 
 // nullopt when the signature holds for message under key, else the reason.
-std::optional<std::string> verify_signature(const PublicKey& key, const Signature& sig,
-                                            std::span<const uint8_t> message);
+Status verify_signature(const PublicKey& key, const Signature& sig,
+                        std::span<const uint8_t> message);
 
 // The same for the whole of an open file, read in pieces (the "ED" form) or
 // mapped, so that checking a large package costs no memory of its size.
-std::optional<std::string> verify_file_signature(const PublicKey& key, const Signature& sig,
-                                                 PackageFile file);
+Status verify_file_signature(const PublicKey& key, const Signature& sig,
+                             PackageFile file);
 
 }  // namespace brindle::update

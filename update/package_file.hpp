@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "core/errors/status.hpp"
+
 namespace brindle::update {
 
 // A file descriptor on POSIX, a HANDLE on Windows; not owned.
@@ -19,17 +21,17 @@ struct PackageFile {
 
 // Writes all of data at the file's position; the system's reason when it
 // cannot.
-std::optional<std::string> write_all(PackageFile file, std::span<const char> data);
+Status write_all(PackageFile file, std::span<const char> data);
 
 // Hands the file, from its start, to `each` in pieces of at most 64 KiB; the
 // system's reason when it cannot be read.
-std::optional<std::string> read_each_piece(
+Status read_each_piece(
     PackageFile file, const std::function<void(std::span<const std::uint8_t>)>& each);
 
 // Hands the whole file to `use` at once, mapped read-only, so its pages are
 // the file's and not the program's memory; the system's reason when it
 // cannot be mapped.
-std::optional<std::string> read_mapped(
+Status read_mapped(
     PackageFile file, const std::function<void(std::span<const std::uint8_t>)>& use);
 
 }  // namespace brindle::update

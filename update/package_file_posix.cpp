@@ -17,7 +17,7 @@ std::string errno_text() { return std::generic_category().message(errno); }
 
 }  // namespace
 
-std::optional<std::string> write_all(PackageFile file, std::span<const char> data) {
+Status write_all(PackageFile file, std::span<const char> data) {
   for (size_t done = 0; done < data.size();) {
     const ssize_t written = ::write(fd_of(file), data.data() + done, data.size() - done);
     if (written < 0 && errno == EINTR) continue;
@@ -27,7 +27,7 @@ std::optional<std::string> write_all(PackageFile file, std::span<const char> dat
   return std::nullopt;
 }
 
-std::optional<std::string> read_each_piece(
+Status read_each_piece(
     PackageFile file, const std::function<void(std::span<const std::uint8_t>)>& each) {
   std::vector<std::uint8_t> block(size_t{1} << 16);
   for (off_t offset = 0;;) {
@@ -40,7 +40,7 @@ std::optional<std::string> read_each_piece(
   }
 }
 
-std::optional<std::string> read_mapped(
+Status read_mapped(
     PackageFile file, const std::function<void(std::span<const std::uint8_t>)>& use) {
   struct stat st {};
   if (::fstat(fd_of(file), &st) != 0) return errno_text();

@@ -17,7 +17,7 @@ std::string last_error_text() { return windows::error_text(GetLastError()); }
 
 }  // namespace
 
-std::optional<std::string> write_all(PackageFile file, std::span<const char> data) {
+Status write_all(PackageFile file, std::span<const char> data) {
   for (size_t done = 0; done < data.size();) {
     const DWORD piece = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
     DWORD written = 0;
@@ -28,7 +28,7 @@ std::optional<std::string> write_all(PackageFile file, std::span<const char> dat
   return std::nullopt;
 }
 
-std::optional<std::string> read_each_piece(
+Status read_each_piece(
     PackageFile file, const std::function<void(std::span<const std::uint8_t>)>& each) {
   std::vector<std::uint8_t> block(size_t{1} << 16);
   for (std::uint64_t offset = 0;;) {
@@ -47,7 +47,7 @@ std::optional<std::string> read_each_piece(
   }
 }
 
-std::optional<std::string> read_mapped(
+Status read_mapped(
     PackageFile file, const std::function<void(std::span<const std::uint8_t>)>& use) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle_of(file), &size)) return last_error_text();

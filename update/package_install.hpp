@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors/result.hpp"
+#include "core/errors/status.hpp"
 #include "update/package_file.hpp"
 
 namespace brindle::update {
@@ -41,7 +43,7 @@ struct InstallerLaunch {
 };
 
 // Starts it; nullopt once it runs, else why not.
-using StartInstaller = std::function<std::optional<std::string>(const InstallerLaunch&)>;
+using StartInstaller = std::function<Status(const InstallerLaunch&)>;
 
 struct InstallLayout {
   std::filesystem::path root;     // the folder holding the installed files
@@ -74,10 +76,8 @@ InstallLayout running_install_layout();
 
 class StagedInstall;
 
-struct Staging {
-  std::unique_ptr<StagedInstall> install;  // null when staging could not begin
-  std::string error;                       // why not
-};
+// The staged install, or why staging could not begin.
+using Staging = Result<std::unique_ptr<StagedInstall>>;
 
 // Begins an install: takes the lock that keeps other installs out, clears
 // what earlier installs left, and makes a file, in a folder only this user
@@ -100,13 +100,13 @@ class StagedInstall {
   // gives, and what is read through it is what install() installs. On
   // Windows no one can write or delete the file from then on. Verify the
   // package through it.
-  std::optional<std::string> seal(PackageFile& sealed);
+  Result<PackageFile> seal();
 
   // Installs the sealed package. nullopt when it was done (Linux: the
   // package's files replaced the installed ones; Windows: the installer
   // runs), else why not; then the installed files are as they were and
   // nothing is left staged.
-  std::optional<std::string> install();
+  Status install();
 
   struct State;  // the platform's
 

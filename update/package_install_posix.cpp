@@ -54,7 +54,7 @@ std::string too_large_text() {
          " MiB";
 }
 
-std::optional<std::string> unpack(int package_fd, const fs::path& into) {
+Status unpack(int package_fd, const fs::path& into) {
   ReadArchive in(archive_read_new(), archive_read_free);
   WriteArchive out(archive_write_disk_new(), archive_write_free);
   archive_read_support_filter_gzip(in.get());
@@ -165,26 +165,24 @@ void remove_stale_staging(const fs::path& root) {
   for (const fs::path& path : stale) remove_quietly(path);
 }
 
-// Puts staging where root is. The old files end up at the returned path.
-std::optional<std::string> swap_in(const fs::path& staging, const fs::path& root,
-                                   fs::path& old_files) {
+// Puts staging where root is; returns where the old files ended up.
+Result<fs::path> swap_in(const fs::path& staging, const fs::path& root) {
+  const auto failed = [](int err) {
+    return Result<fs::path>::failure("Could not put the update in place: " + errno_text(err));
+  };
   // One atomic exchange where the file system offers it.
-  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) == 0) {
-    old_files = staging;
-    return std::nullopt;
-  }
-  if (errno != EINVAL && errno != ENOSYS)
-    return "Could not put the update in place: " + errno_text(errno);
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, root.c_str(), RENAME_EXCHANGE) == 0)
+    return staging;
+  if (errno != EINVAL && errno != ENOSYS) return failed(errno);
   // Otherwise two renames, undoing the first if the second fails.
-  old_files = staging.string() + ".old";
-  if (::rename(root.c_str(), old_files.c_str()) != 0)
-    return "Could not put the update in place: " + errno_text(errno);
+  fs::path old_files = staging.string() + ".old";
+  if (::rename(root.c_str(), old_files.c_str()) != 0) return failed(errno);
   if (::rename(staging.c_str(), root.c_str()) != 0) {
     int err = errno;
     ::rename(old_files.c_str(), root.c_str());
-    return "Could not put the update in place: " + errno_text(err);
+    return failed(err);
   }
-  return std::nullopt;
+  return old_files;
 }
 
 }  // namespace
@@ -220,28 +218,31 @@ Staging begin_install(const InstallLayout& layout) {
   // not pass through a symbolic link.
   fs::path root = layout.root.empty() ? fs::path() : fs::canonical(layout.root, ec);
   if (ec || !root.is_absolute() || !fs::is_regular_file(root / kInstallMarker, ec))
-    return {nullptr, "This copy of Brindle is not in a folder of its own and cannot update itself"};
+    return Staging::failure(
+        "This copy of Brindle is not in a folder of its own and cannot update itself");
 
   auto staged = std::make_unique<StagedInstall::State>();
   staged->layout = layout;
   staged->root = root;
   struct stat root_stat {};
   if (::stat(root.c_str(), &root_stat) != 0)
-    return {nullptr, "Could not read the program's folder: " + errno_text(errno)};
+    return Staging::failure("Could not read the program's folder: " + errno_text(errno));
   staged->root_mode = root_stat.st_mode & 07777;
 
   // One install at a time in this folder, also across copies of the program,
   // so that clearing leftovers never takes a folder another install is using.
   staged->parent_fd = ::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (staged->parent_fd < 0)
-    return {nullptr, "Could not open the folder that holds the program: " + errno_text(errno)};
+    return Staging::failure("Could not open the folder that holds the program: " +
+                            errno_text(errno));
   if (::flock(staged->parent_fd, LOCK_EX | LOCK_NB) != 0)
-    return {nullptr, "Another copy of Brindle is installing an update"};
+    return Staging::failure("Another copy of Brindle is installing an update");
   remove_stale_staging(root);
 
   std::string pattern = (root.parent_path() / (staging_prefix(root) + "XXXXXX"));
   if (!::mkdtemp(pattern.data()))
-    return {nullptr, "Could not make a folder beside the program's folder: " + errno_text(errno)};
+    return Staging::failure("Could not make a folder beside the program's folder: " +
+                            errno_text(errno));
   staged->staging = pattern;
 
   // Without a name it can never be swapped in with the program's files, and
@@ -253,8 +254,8 @@ Staging begin_install(const InstallLayout& layout) {
     if (staged->package_fd >= 0) ::unlink(name.c_str());
   }
   if (staged->package_fd < 0)
-    return {nullptr, "Could not make a file for the download: " + errno_text(errno)};
-  return {std::unique_ptr<StagedInstall>(new StagedInstall(std::move(staged))), {}};
+    return Staging::failure("Could not make a file for the download: " + errno_text(errno));
+  return std::unique_ptr<StagedInstall>(new StagedInstall(std::move(staged)));
 }
 
 StagedInstall::~StagedInstall() = default;
@@ -262,12 +263,9 @@ StagedInstall::~StagedInstall() = default;
 PackageFile StagedInstall::package_file() const { return {state_->package_fd}; }
 
 // Only this process holds the file, which has no name: it is sealed already.
-std::optional<std::string> StagedInstall::seal(PackageFile& sealed) {
-  sealed = package_file();
-  return std::nullopt;
-}
+Result<PackageFile> StagedInstall::seal() { return package_file(); }
 
-std::optional<std::string> StagedInstall::install() {
+Status StagedInstall::install() {
   State& s = *state_;
   if (auto error = unpack(s.package_fd, s.staging)) return error;
   std::error_code ec;
@@ -277,10 +275,10 @@ std::optional<std::string> StagedInstall::install() {
   if (::chmod(s.staging.c_str(), s.root_mode) != 0)
     return "Could not prepare the update's folder: " + errno_text(errno);
 
-  fs::path old_files;
-  if (auto error = swap_in(s.staging, s.root, old_files)) return error;
+  const Result<fs::path> old_files = swap_in(s.staging, s.root);
+  if (!old_files) return old_files.error();
   s.staging.clear();  // it is the installed folder now
-  remove_quietly(old_files);
+  remove_quietly(*old_files);
   return std::nullopt;
 }
 

@@ -93,7 +93,7 @@ bool is_link(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_REPARSE_POI
 // The folder for packages, made owner-only if it is new. A link there
 // (which only this user could have made) is refused: the packages must stay
 // where they are looked for.
-std::optional<std::string> make_package_folder(const fs::path& folder, OwnerOnly& owner_only) {
+Status make_package_folder(const fs::path& folder, OwnerOnly& owner_only) {
   std::error_code ec;
   fs::create_directories(folder.parent_path(), ec);
   if (!CreateDirectoryW(folder.c_str(), owner_only.attributes()) &&
@@ -203,7 +203,7 @@ fs::path default_package_folder() {
   return folder;
 }
 
-std::optional<std::string> start_installer_process(const InstallerLaunch& launch) {
+Status start_installer_process(const InstallerLaunch& launch) {
   auto wide = brindle::windows::to_utf16(launch.command_line);
   if (!wide)
     return std::string("Could not start the installer: its command line is not valid UTF-8");
@@ -284,11 +284,12 @@ StagedInstall::~StagedInstall() = default;
 Staging begin_install(const InstallLayout& layout) {
   const fs::path packages =
       layout.package_folder.empty() ? windows::default_package_folder() : layout.package_folder;
-  if (packages.empty()) return {nullptr, "Could not find this user's folder for updates"};
+  if (packages.empty()) return Staging::failure("Could not find this user's folder for updates");
   OwnerOnly owner_only;
   if (!owner_only.attributes())
-    return {nullptr, "Could not make a folder only this user can write: " + last_error_text()};
-  if (auto failed = make_package_folder(packages, owner_only)) return {nullptr, *failed};
+    return Staging::failure("Could not make a folder only this user can write: " +
+                            last_error_text());
+  if (auto failed = make_package_folder(packages, owner_only)) return Staging::failure(*failed);
 
   auto staged = std::make_unique<StagedInstall::State>();
   staged->start =
@@ -300,8 +301,8 @@ Staging begin_install(const InstallLayout& layout) {
                   owner_only.attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!staged->lock.is_open()) {
     if (GetLastError() == ERROR_SHARING_VIOLATION)
-      return {nullptr, "Another copy of Brindle is installing an update"};
-    return {nullptr, "Could not open the folder for updates: " + last_error_text()};
+      return Staging::failure("Another copy of Brindle is installing an update");
+    return Staging::failure("Could not open the folder for updates: " + last_error_text());
   }
   remove_leftovers(packages);
 
@@ -309,12 +310,12 @@ Staging begin_install(const InstallLayout& layout) {
   for (int attempt = 0; staged->folder.empty(); ++attempt) {
     const std::wstring letters = random_letters(kFolderNameLetters);
     if (letters.empty())
-      return {nullptr, "Could not make a folder for the download: no randomness"};
+      return Staging::failure("Could not make a folder for the download: no randomness");
     const fs::path folder = packages / (std::wstring(kFolderPrefix) + letters);
     if (CreateDirectoryW(folder.c_str(), owner_only.attributes())) {
       staged->folder = folder;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) {
-      return {nullptr, "Could not make a folder for the download: " + last_error_text()};
+      return Staging::failure("Could not make a folder for the download: " + last_error_text());
     }
   }
   staged->package = staged->folder / kPackageName;
@@ -324,31 +325,33 @@ Staging begin_install(const InstallLayout& layout) {
   if (!staged->writing.is_open()) {
     const std::string why = last_error_text();
     staged->package.clear();
-    return {nullptr, "Could not make a file for the download: " + why};
+    return Staging::failure("Could not make a file for the download: " + why);
   }
-  return {std::unique_ptr<StagedInstall>(new StagedInstall(std::move(staged))), {}};
+  return std::unique_ptr<StagedInstall>(new StagedInstall(std::move(staged)));
 }
 
 PackageFile StagedInstall::package_file() const {
   return {reinterpret_cast<std::intptr_t>(state_->writing.h)};
 }
 
-std::optional<std::string> StagedInstall::seal(PackageFile& sealed) {
+Result<PackageFile> StagedInstall::seal() {
   State& s = *state_;
   if (!s.sealed.is_open()) {
-    if (!FlushFileBuffers(s.writing.h)) return "Could not store the download: " + last_error_text();
+    if (!FlushFileBuffers(s.writing.h))
+      return Result<PackageFile>::failure("Could not store the download: " + last_error_text());
     s.writing.close();
     // Shared for reading only: while this is open nobody can write, rename
     // or delete the file, and it cannot open while anyone else still writes.
     s.sealed.h = CreateFileW(s.package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!s.sealed.is_open()) return "Could not read the downloaded update: " + last_error_text();
+    if (!s.sealed.is_open())
+      return Result<PackageFile>::failure("Could not read the downloaded update: " +
+                                          last_error_text());
   }
-  sealed = {reinterpret_cast<std::intptr_t>(s.sealed.h)};
-  return std::nullopt;
+  return PackageFile{reinterpret_cast<std::intptr_t>(s.sealed.h)};
 }
 
-std::optional<std::string> StagedInstall::install() {
+Status StagedInstall::install() {
   State& s = *state_;
   if (!s.sealed.is_open()) return std::string("The update package was not verified");
   const fs::path msiexec = windows::msiexec_path();

@@ -23,9 +23,9 @@ constexpr std::string_view kCommentPlatform = " for ";
 // The signed comment must name what the manifest offers: an older package
 // signed for its own release, offered again under a newer manifest, or a
 // package for another platform is refused.
-std::optional<std::string> check_release_comment(std::string_view comment,
-                                                  std::string_view version,
-                                                  std::string_view platform) {
+Status check_release_comment(std::string_view comment,
+                             std::string_view version,
+                             std::string_view platform) {
   const size_t split = comment.find(kCommentPlatform);
   if (!comment.starts_with(kCommentStart) || split == std::string_view::npos)
     return "The update's signature does not name its version and platform";
@@ -88,20 +88,22 @@ std::string_view this_platform() {
 #endif
 }
 
-BuildUpdater build_updater(const UpdaterSettings& settings) {
+Result<UpdateClient> build_updater(const UpdaterSettings& settings) {
   auto endpoint = url::parse(settings.endpoint);
-  if (!endpoint) return {std::nullopt, std::string(errors::update_failed)};
+  if (!endpoint) return Result<UpdateClient>::failure(std::string(errors::update_failed));
   if (endpoint->scheme() != "https" || endpoint->host().empty())
-    return {std::nullopt, "The update address is not an https address"};
+    return Result<UpdateClient>::failure("The update address is not an https address");
   if (endpoint->pathname() != "/latest.json")
-    return {std::nullopt, "The update address does not name /latest.json"};
+    return Result<UpdateClient>::failure("The update address does not name /latest.json");
 
   const auto key_file = base64_decode(settings.public_key);
-  if (!key_file) return {std::nullopt, "The update key is not a minisign public key"};
+  if (!key_file)
+    return Result<UpdateClient>::failure("The update key is not a minisign public key");
   const Result<PublicKey> key = parse_public_key_file(*key_file);
-  if (!key) return {std::nullopt, "The update key is not a minisign public key"};
+  if (!key) return Result<UpdateClient>::failure("The update key is not a minisign public key");
   auto running = parse_version(settings.running_version);
-  if (!running) return {std::nullopt, "The program's version is not a semantic version"};
+  if (!running)
+    return Result<UpdateClient>::failure("The program's version is not a semantic version");
 
   UpdateClient client;
   client.endpoint_ = endpoint->href();
@@ -111,23 +113,20 @@ BuildUpdater build_updater(const UpdaterSettings& settings) {
   client.ca_file_ = settings.ca_file;
   client.limits_ = settings.limits;
   client.stopping_ = settings.stopping;
-  return {std::move(client), {}};
+  return client;
 }
 
 UpdateClient::Check UpdateClient::check(Deadline deadline) const {
-  std::string error;
-  auto response = https_get(
-      endpoint_, transfer(deadline, kMaxManifestBytes, ca_file_, limits_, stopping_), error);
-  if (!response) return {error, std::nullopt};
+  const Result<HttpsResponse> response =
+      https_get(endpoint_, transfer(deadline, kMaxManifestBytes, ca_file_, limits_, stopping_));
+  if (!response) return Check::failure(response.error());
   if (response->status < 200 || response->status > 299)
-    return {"Update check failed with status: " + status_text(response->status), std::nullopt};
-  ManifestReading reading = read_manifest(response->body, running_, platform_);
-  return {reading.error, reading.offer};
+    return Check::failure("Update check failed with status: " + status_text(response->status));
+  return read_manifest(response->body, running_, platform_);
 }
 
-std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline deadline,
-                                                  StagedInstall& staged,
-                                                  const ProgressReport& progress) const {
+Status UpdateClient::download(const Offer& offer, Deadline deadline, StagedInstall& staged,
+                              const ProgressReport& progress) const {
   if (!is_https(offer.url)) return "The update package's address is not an https address";
   // The signature is read first, so a broken one costs no download.
   const auto sig_file = base64_decode(offer.signature);
@@ -143,16 +142,15 @@ std::optional<std::string> UpdateClient::download(const Offer& offer, Deadline d
         progress({InstallProgress::Phase::downloading, *percent});
     };
   }
-  std::string error;
-  auto response = https_get(offer.url, options, error);
-  if (!response) return error;
+  const Result<HttpsResponse> response = https_get(offer.url, options);
+  if (!response) return response.error();
   if (response->status < 200 || response->status > 299)
     return "Download request failed with status: " + status_text(response->status);
   // What is verified is what will be installed: the package is read back
   // through the sealed file only.
-  PackageFile sealed;
-  if (auto failed = staged.seal(sealed)) return failed;
-  if (auto mismatch = verify_file_signature(key_, *sig, sealed)) return mismatch;
+  const Result<PackageFile> sealed = staged.seal();
+  if (!sealed) return sealed.error();
+  if (Status mismatch = verify_file_signature(key_, *sig, *sealed)) return mismatch;
   return check_release_comment(sig->trusted_comment, offer.version, platform_);
 }
 
@@ -179,33 +177,35 @@ Answer SignedUpdater::check() {
   // A build without an update address never updates itself: nothing is
   // offered. install_update still fails in build_updater ("update_failed").
   if (settings_.endpoint.empty()) return Answer::success(nullptr);
-  BuildUpdater built = build_updater(settings_);
-  if (!built.client) return Answer::failure(built.error);
-  UpdateClient::Check check = built.client->check(in(settings_.limits.check));
-  if (!check.error.empty()) return Answer::failure(check.error);
-  if (!check.offer) return Answer::success(nullptr);
-  return Answer::success(Json{{"version", check.offer->version}});
+  const Result<UpdateClient> client = build_updater(settings_);
+  if (!client) return Answer::failure(client.error());
+  const UpdateClient::Check check = client->check(in(settings_.limits.check));
+  if (!check) return Answer::failure(check.error());
+  const std::optional<Offer>& offer = *check;
+  if (!offer) return Answer::success(nullptr);
+  return Answer::success(Json{{"version", offer->version}});
 }
 
 Answer SignedUpdater::install() {
-  BuildUpdater built = build_updater(settings_);
-  if (!built.client) return Answer::failure(built.error);
+  const Result<UpdateClient> client = build_updater(settings_);
+  if (!client) return Answer::failure(client.error());
   const UpdateClient::Deadline deadline = in(settings_.limits.install);
-  UpdateClient::Check check = built.client->check(deadline);
-  if (!check.error.empty()) return Answer::failure(check.error);
-  if (!check.offer) return Answer::success(nullptr);
+  const UpdateClient::Check check = client->check(deadline);
+  if (!check) return Answer::failure(check.error());
+  const std::optional<Offer>& offer = *check;
+  if (!offer) return Answer::success(nullptr);
 
   // The package goes straight to a file in the staging folder, so the
   // program's memory does not grow with what the server sends.
   std::lock_guard lock(install_mutex_);
   Staging staging = begin_install(layout_);
-  if (!staging.install) return Answer::failure(staging.error);
-  if (auto failed = built.client->download(*check.offer, deadline, *staging.install,
-                                           settings_.progress))
+  if (!staging) return Answer::failure(staging.error());
+  std::unique_ptr<StagedInstall>& staged = *staging;
+  if (Status failed = client->download(*offer, deadline, *staged, settings_.progress))
     return Answer::failure(*failed);
   if (settings_.progress) settings_.progress({InstallProgress::Phase::installing, 100});
-  if (auto failed = staging.install->install()) return Answer::failure(*failed);
-  staging.install.reset();
+  if (Status failed = staged->install()) return Answer::failure(*failed);
+  staged.reset();
   // Returns only when the new program could not be started.
   return Answer::failure(restart_(layout_.root / layout_.program));
 }

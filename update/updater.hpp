@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/commands/services.hpp"
+#include "core/errors/status.hpp"
 #include "update/manifest.hpp"
 #include "update/minisign.hpp"
 #include "update/package_install.hpp"
@@ -65,15 +66,11 @@ using RestartHook = std::function<std::string(const std::filesystem::path& progr
 // only: on Windows the installer replaces the program once it has ended.
 std::string restart_by_exec(const std::filesystem::path& program);
 
-struct BuildUpdater;
-
 // One check or install; every command makes a fresh one with build_updater.
 class UpdateClient {
  public:
-  struct Check {
-    std::string error;           // empty when the manifest was read
-    std::optional<Offer> offer;  // nullopt: no update offered
-  };
+  // The offer (nullopt: no update offered), or why there is no answer.
+  using Check = ManifestReading;
   using Deadline = std::chrono::steady_clock::time_point;
   Check check(Deadline deadline) const;
 
@@ -82,12 +79,11 @@ class UpdateClient {
   // the offered version and this platform. nullopt when it holds, else why
   // not. progress, when set, is told the share downloaded (see
   // ProgressThrottle).
-  std::optional<std::string> download(const Offer& offer, Deadline deadline,
-                                      StagedInstall& staged,
-                                      const ProgressReport& progress = {}) const;
+  Status download(const Offer& offer, Deadline deadline, StagedInstall& staged,
+                  const ProgressReport& progress = {}) const;
 
  private:
-  friend BuildUpdater build_updater(const UpdaterSettings& settings);
+  friend Result<UpdateClient> build_updater(const UpdaterSettings& settings);
   UpdateClient() = default;
 
   std::string endpoint_;
@@ -99,14 +95,9 @@ class UpdateClient {
   std::function<bool()> stopping_;
 };
 
-struct BuildUpdater {
-  std::optional<UpdateClient> client;
-  std::string error;  // "update_failed" or the reason the updater could not be made
-};
-
 // The first step of both commands: "update_failed" when the endpoint does not
 // parse (an empty one included), else an updater or the reason there is none.
-BuildUpdater build_updater(const UpdaterSettings& settings);
+Result<UpdateClient> build_updater(const UpdaterSettings& settings);
 
 class SignedUpdater final : public Updater {
  public:

@@ -54,14 +54,14 @@ const std::optional<std::string>& DecodedArgs::optional_text(std::string_view ke
 }
 std::uint64_t DecodedArgs::number(std::string_view key) const { return get<std::uint64_t>(key); }
 
-DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
-                        const Json& args) {
-  DecodedArgs out;
+Result<DecodedArgs> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+                                const Json& args) {
   if (!args.is_object()) {
-    out.error = "invalid arguments for command '" + std::string(command) +
-                "': expected an object, got " + std::string(type_name(args));
-    return out;
+    return Result<DecodedArgs>::failure("invalid arguments for command '" + std::string(command) +
+                                        "': expected an object, got " +
+                                        std::string(type_name(args)));
   }
+  DecodedArgs out;
   for (const ArgSpec& spec : specs) {
     const auto found = args.find(std::string(spec.key));
     if (found == args.end()) {
@@ -69,8 +69,7 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
         out.values.emplace_back(spec.key, std::optional<std::string>());
         continue;
       }
-      out.error = text_of(command, spec.key, "is missing");
-      return out;
+      return Result<DecodedArgs>::failure(text_of(command, spec.key, "is missing"));
     }
     const Json& value = *found;
     if (spec.type == ArgType::string && value.is_string()) {
@@ -83,13 +82,13 @@ DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& sp
                value.get<std::int64_t>() >= 0) {
       out.values.emplace_back(spec.key, static_cast<std::uint64_t>(value.get<std::int64_t>()));
     } else if (spec.type == ArgType::string_or_null && (value.is_string() || value.is_null())) {
-      out.values.emplace_back(spec.key, value.is_null() ? std::optional<std::string>()
-                                              : std::optional<std::string>(value.get<std::string>()));
+      out.values.emplace_back(spec.key, value.is_null()
+                                            ? std::optional<std::string>()
+                                            : std::optional<std::string>(value.get<std::string>()));
     } else {
-      out.error = text_of(command, spec.key,
-                          "must be " + std::string(wanted(spec.type)) + ", not " +
-                              std::string(type_name(value)));
-      return out;
+      return Result<DecodedArgs>::failure(text_of(
+          command, spec.key,
+          "must be " + std::string(wanted(spec.type)) + ", not " + std::string(type_name(value))));
     }
   }
   return out;

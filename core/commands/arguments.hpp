@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/commands/answer.hpp"
+#include "core/errors/result.hpp"
 
 namespace brindle {
 
@@ -30,7 +31,6 @@ using ArgValue = std::variant<std::string, bool, std::optional<std::string>, std
 // and throws std::logic_error.
 struct DecodedArgs {
   std::vector<std::pair<std::string_view, ArgValue>> values;  // in the order of the specs
-  std::string error;  // the bridge text when decoding failed
 
   const std::string& text(std::string_view key) const;
   bool flag(std::string_view key) const;
@@ -42,9 +42,9 @@ struct DecodedArgs {
   const T& get(std::string_view key) const;
 };
 
-// Decodes `args` in the order of `specs`. Keys that no spec names are
-// ignored; a missing string_or_null key counts as null.
-DecodedArgs decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
-                        const Json& args);
+// Decodes `args` in the order of `specs`, else the bridge's text. Keys that
+// no spec names are ignored; a missing string_or_null key counts as null.
+Result<DecodedArgs> decode_args(std::string_view command, const std::vector<ArgSpec>& specs,
+                                const Json& args);
 
 }  // namespace brindle

@@ -31,7 +31,7 @@ constexpr FieldLimits kLargestSettings{
 static_assert(settings_text_bound(kLargestSettings) <= kMaxSettingsBytes / 2,
               "the largest settings the commands can write must stay well within what loads");
 
-Answer from_outcome(std::optional<std::string_view> failure) {
+Answer from_outcome(StatusOf<std::string_view> failure) {
   return failure ? Answer::failure(*failure) : Answer::success();
 }
 
@@ -41,7 +41,7 @@ Answer unavailable(std::string_view what) {
 
 }  // namespace
 
-std::optional<std::string_view> check_caller(std::string_view caller) {
+StatusOf<std::string_view> check_caller(std::string_view caller) {
   if (caller == kInterfaceLabel) return std::nullopt;
   return errors::not_allowed;
 }
@@ -104,15 +104,14 @@ Answer CommandLayer::change_pin(const DecodedArgs& a) {
 }
 
 Answer CommandLayer::add_site(const DecodedArgs& a) {
-  sites::Added added;
-  {
+  const sites::Added added = [&] {
     std::lock_guard hold(shared_.lock);
-    added = sites::add_site(shared_.store, a.text("pin"), a.text("name"), a.text("address"),
-                            clock_);
-  }
+    return sites::add_site(shared_.store, a.text("pin"), a.text("name"), a.text("address"),
+                           clock_);
+  }();
   // A failed save still changed the list in memory.
-  if (added.site || added.error == errors::save_failed) notify_sites_changed();
-  return added.site ? Answer::success(site_json(*added.site)) : Answer::failure(added.error);
+  if (added || added.error() == errors::save_failed) notify_sites_changed();
+  return added ? Answer::success(site_json(*added)) : Answer::failure(added.error());
 }
 
 Answer CommandLayer::remove_site(const DecodedArgs& a) {
@@ -137,20 +136,20 @@ Answer CommandLayer::set_language(const DecodedArgs& a) {
 // The child's own button: no PIN, and the only way a request is made.
 Answer CommandLayer::ask_parent(const DecodedArgs& a) {
   const std::int64_t asked_at = clock_.wall_seconds();
-  return with_store([&](Store& s) -> std::optional<std::string_view> {
+  return with_store([&](Store& s) -> StatusOf<std::string_view> {
     // A locked list takes no sites from a parent, so nothing to ask for.
     if (!s.policy.local_sites) return errors::list_by_policy;
     const requests::Asked asked =
         requests::ask(s.data, a.text("url"), a.optional_text("from").value_or(""), asked_at);
-    if (!asked.error.empty()) return asked.error;
-    if (!asked.recorded) return std::nullopt;
+    if (!asked) return asked.error();
+    if (!asked->recorded) return std::nullopt;
     return save_store(s);
   });
 }
 
 Answer CommandLayer::list_requests(const DecodedArgs& a) {
   std::vector<Request> list;
-  Answer checked = with_pin(a.text("pin"), [&](Store& s) -> std::optional<std::string_view> {
+  Answer checked = with_pin(a.text("pin"), [&](Store& s) -> StatusOf<std::string_view> {
     list = requests::newest_first(s.data.requests);
     return std::nullopt;
   });
@@ -184,7 +183,7 @@ Answer CommandLayer::prepare_site(const DecodedArgs&) {
 }
 
 Answer CommandLayer::set_allowance(const DecodedArgs& a) {
-  return with_pin(a.text("pin"), [&](Store& s) -> std::optional<std::string_view> {
+  return with_pin(a.text("pin"), [&](Store& s) -> StatusOf<std::string_view> {
     const bool on = a.flag("on");
     const std::uint64_t school = a.number("schoolMinutes");
     const std::uint64_t weekend = a.number("weekendMinutes");
@@ -200,7 +199,7 @@ Answer CommandLayer::set_allowance(const DecodedArgs& a) {
 
 // Today only: the next day starts with the parent's plain allowance.
 Answer CommandLayer::give_time(const DecodedArgs& a) {
-  return with_pin(a.text("pin"), [&](Store& s) -> std::optional<std::string_view> {
+  return with_pin(a.text("pin"), [&](Store& s) -> StatusOf<std::string_view> {
     const std::uint64_t minutes = a.number("minutes");
     if (!s.data.allowance || !allowance::valid_extra(minutes)) return errors::allowance_invalid;
     allowance::give(*s.data.allowance, static_cast<std::uint32_t>(minutes), clock_.today());
@@ -255,14 +254,14 @@ Answer CommandLayer::with_store(const Change& change) {
 }
 
 Answer CommandLayer::with_pin(std::string_view pin, const Change& change) {
-  return with_store([&](Store& s) -> std::optional<std::string_view> {
+  return with_store([&](Store& s) -> StatusOf<std::string_view> {
     if (auto failed = pin::verify_pin(s, pin, clock_)) return failed;
     return change(s);
   });
 }
 
 Answer CommandLayer::after_pin(std::string_view pin, const std::function<Answer()>& then) {
-  Answer checked = with_pin(pin, [](Store&) { return std::optional<std::string_view>(); });
+  Answer checked = with_pin(pin, [](Store&) { return StatusOf<std::string_view>(); });
   // The lock is released before `then` runs.
   if (!checked.ok) return checked;
   return then();
@@ -298,15 +297,15 @@ void CommandLayer::invoke(std::string_view name, const Json& args, std::string_v
     reply(Answer::failure("unknown command '" + std::string(name) + "'"));
     return;
   }
-  DecodedArgs decoded = decode_args(command->name, command->args, args);
-  if (!decoded.error.empty()) {
-    reply(Answer::failure(decoded.error));
+  Result<DecodedArgs> decoded = decode_args(command->name, command->args, args);
+  if (!decoded) {
+    reply(Answer::failure(decoded.error()));
     return;
   }
   if (command->runs == Runs::as_task && services_.tasks != nullptr) {
     // The caller check runs at the start of the task.
     services_.tasks->spawn(
-        [this, command, decoded = std::move(decoded), caller = std::string(caller), reply] {
+        [this, command, decoded = std::move(*decoded), caller = std::string(caller), reply] {
           if (auto refused = check_caller(caller)) {
             reply(Answer::failure(*refused));
           } else {
@@ -319,7 +318,7 @@ void CommandLayer::invoke(std::string_view name, const Json& args, std::string_v
     reply(Answer::failure(*refused));
     return;
   }
-  reply((this->*command->handler)(decoded));
+  reply((this->*command->handler)(*decoded));
 }
 
 }  // namespace brindle

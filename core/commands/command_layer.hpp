@@ -20,7 +20,7 @@
 namespace brindle {
 
 // "not_allowed" unless the calling view is exactly the interface view.
-std::optional<std::string_view> check_caller(std::string_view caller);
+StatusOf<std::string_view> check_caller(std::string_view caller);
 
 using Reply = std::function<void(Answer)>;
 
@@ -96,7 +96,7 @@ class CommandLayer {
   Answer install_update(const DecodedArgs& a);
 
   // A change of the store: nothing on success, else an error code.
-  using Change = std::function<std::optional<std::string_view>(Store&)>;
+  using Change = std::function<StatusOf<std::string_view>(Store&)>;
   // Runs `change` under the store lock.
   Answer with_store(const Change& change);
   // Checks the PIN (counting and lock-out), then runs `change`, all under

@@ -66,14 +66,15 @@ bool well_formed(std::string_view pin) {
   return true;
 }
 
-Hashed hash_pin(std::string_view pin) {
-  if (!well_formed(pin)) return {{}, errors::pin_format};
+Result<std::string, std::string_view> hash_pin(std::string_view pin) {
+  using Hashed = Result<std::string, std::string_view>;
+  if (!well_formed(pin)) return Hashed::failure(errors::pin_format);
   std::array<std::uint8_t, kSaltBytes> salt{};
-  if (!argon2::fill_random(salt)) return {{}, errors::save_failed};
+  if (!argon2::fill_random(salt)) return Hashed::failure(errors::save_failed);
   std::optional<std::string> encoded =
       argon2::hash_id(pin, salt, {kTimeCost, kMemoryKiB, kLanes, kHashBytes});
-  if (!encoded) return {{}, errors::save_failed};
-  return {std::move(*encoded), {}};
+  if (!encoded) return Hashed::failure(errors::save_failed);
+  return std::move(*encoded);
 }
 
 bool within_caps(std::string_view phc) {
@@ -122,9 +123,9 @@ Outcome verify_pin(Store& store, std::string_view pin, const Clock& clock) {
 Outcome set_first_pin(Store& store, std::string_view pin) {
   if (pin_hash_in_force(store)) return errors::pin_already_set;
   if (store.policy.locks_pin()) return errors::pin_by_policy;
-  Hashed hashed = hash_pin(pin);
-  if (!hashed.error.empty()) return hashed.error;
-  store.data.pin_hash = std::move(hashed.phc);
+  Result<std::string, std::string_view> hashed = hash_pin(pin);
+  if (!hashed) return hashed.error();
+  store.data.pin_hash = std::move(*hashed);
   return save_store(store);
 }
 
@@ -137,9 +138,9 @@ Outcome change_pin(Store& store, std::string_view pin, std::string_view new_pin,
   // Before the check, so that asking cannot count towards a lock-out.
   if (store.policy.locks_pin()) return errors::pin_by_policy;
   if (Outcome failed = verify_pin(store, pin, clock)) return failed;
-  Hashed hashed = hash_pin(new_pin);
-  if (!hashed.error.empty()) return hashed.error;
-  store.data.pin_hash = std::move(hashed.phc);
+  Result<std::string, std::string_view> hashed = hash_pin(new_pin);
+  if (!hashed) return hashed.error();
+  store.data.pin_hash = std::move(*hashed);
   return save_store(store);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors/result.hpp"
+#include "core/errors/status.hpp"
 #include "core/store/store.hpp"
 #include "core/time/clock.hpp"
 
@@ -31,19 +33,15 @@ inline constexpr std::uint64_t kMaxWorkKiB = 48 * 1024;  // memory times passes
 // Bounds the salt and output lengths, whose cost grows with them too.
 inline constexpr std::size_t kMaxStoredHashBytes = 256;
 
-// Nothing on success, else an error code.
-using Outcome = std::optional<std::string_view>;
+// Nothing on success, else an error code: a Status whose reason is a code.
+using Outcome = StatusOf<std::string_view>;
 
 // 4 to 8 ASCII digits, taken exactly as received.
 bool well_formed(std::string_view pin);
 
-struct Hashed {
-  std::string phc;         // set on success
-  std::string_view error;  // set on failure
-};
 // Checks the format, then hashes with Argon2id (m=19456 KiB, t=2, p=1) and a
-// fresh 16-byte salt into a 97-character PHC string.
-Hashed hash_pin(std::string_view pin);
+// fresh 16-byte salt into a 97-character PHC string; else an error code.
+Result<std::string, std::string_view> hash_pin(std::string_view pin);
 
 // True when the PHC string names an Argon2 variant and costs no more than
 // the caps above; a hash beyond them is never even tried.

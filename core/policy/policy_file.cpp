@@ -187,16 +187,16 @@ class Reader {
       return std::nullopt;
     }
     sites::Added made = sites::make_site(*name, *url);
-    if (!made.site) {
-      error(where + ".url", in_quotes(*url) + " " + site_fault(made.error));
+    if (!made) {
+      error(where + ".url", in_quotes(*url) + " " + site_fault(made.error()));
       return std::nullopt;
     }
-    if (!domain->empty() && *domain != made.site->domain) {
+    if (!domain->empty() && *domain != made->domain) {
       error(where + ".domain", in_quotes(*domain) + " is not the domain of its url (that is " +
-                                   in_quotes(made.site->domain) + ")");
+                                   in_quotes(made->domain) + ")");
       return std::nullopt;
     }
-    return std::move(made.site);
+    return std::move(*made);
   }
 
   Parsed& out_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/errors/status.hpp"
 #include "core/policy/policy_file.hpp"
 #include "core/policy/trusted_file.hpp"
 #include "core/store/path_text.hpp"
@@ -29,7 +30,7 @@ TrustedFile unreadable(const std::string& what, int err) {
 
 // Root-owned and writable by root only: who else could write it could set
 // the children's sites and the parent PIN on every account.
-std::optional<std::string> untrusted_by(const struct stat& st, const std::string& what) {
+Status untrusted_by(const struct stat& st, const std::string& what) {
   if (st.st_uid != 0) return what + " is not owned by root";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return what + " can be written by users other than root";
   return std::nullopt;

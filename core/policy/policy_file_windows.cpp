@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/errors/status.hpp"
 #include "core/policy/policy_file.hpp"
 #include "core/policy/policy_trust_windows.hpp"
 #include "core/policy/trusted_file.hpp"
@@ -97,7 +98,7 @@ bool not_found(DWORD error) {
 }
 
 // Why what `handle` opened cannot be trusted, if it cannot.
-std::optional<std::string> untrusted_handle(HANDLE handle, const std::string& what) {
+Status untrusted_handle(HANDLE handle, const std::string& what) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   const DWORD error =
       ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
@@ -155,7 +156,7 @@ TrustedFile judged_unopened(HANDLE folder, const std::filesystem::path& file, DW
 
 }  // namespace
 
-std::optional<std::string> untrusted_by(PSECURITY_DESCRIPTOR descriptor, const std::string& what) {
+Status untrusted_by(PSECURITY_DESCRIPTOR descriptor, const std::string& what) {
   static const TrustedAccounts trusted;
   PSID owner = nullptr;
   BOOL defaulted = FALSE;

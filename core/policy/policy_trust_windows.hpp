@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "core/errors/status.hpp"
+
 namespace brindle::policy {
 
 // Why an object with this security descriptor cannot be trusted, naming it
@@ -17,6 +19,6 @@ namespace brindle::policy {
 // Administrators, SYSTEM or TrustedInstaller. Inherited entries count like
 // any other; an entry only for what the folder will hold does not count for
 // the folder itself. No access list at all lets anyone do anything.
-std::optional<std::string> untrusted_by(PSECURITY_DESCRIPTOR descriptor, const std::string& what);
+Status untrusted_by(PSECURITY_DESCRIPTOR descriptor, const std::string& what);
 
 }  // namespace brindle::policy

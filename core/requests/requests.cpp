@@ -5,6 +5,7 @@
 
 #include "core/errors/error_codes.hpp"
 #include "core/sites/page_host.hpp"
+#include "core/text/utf8.hpp"
 #include "core/url/url.hpp"
 
 namespace brindle::requests {
@@ -30,26 +31,20 @@ std::optional<std::string> saved_site_of(std::string_view host, const std::vecto
 
 }  // namespace
 
-std::string cut_utf8(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return std::string(text);
-  std::size_t end = bytes;
-  // Step back over continuation bytes to the start of the cut sequence.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
-}
-
 Asked ask(Data& data, std::string_view address, std::string_view from, std::int64_t now) {
   const std::optional<url::Url> parsed = url::parse(address);
-  if (!parsed) return {{}, errors::address_invalid};
-  if (parsed->scheme() != "http" && parsed->scheme() != "https") return {{}, errors::address_not_web};
+  if (!parsed) return Asked::failure(errors::address_invalid);
+  if (parsed->scheme() != "http" && parsed->scheme() != "https") {
+    return Asked::failure(errors::address_not_web);
+  }
   const std::optional<std::string> domain = page_host(*parsed);
   if (!domain || domain->empty() || domain->size() > kMaxDomainBytes) {
-    return {{}, errors::address_invalid};
+    return Asked::failure(errors::address_invalid);
   }
-  if (is_allowed(*parsed, data.sites)) return {*domain, {}, false};
+  if (is_allowed(*parsed, data.sites)) return AskedFor{*domain, false};
 
   std::vector<Request>& list = data.requests;
-  Request request{*domain, cut_utf8(kept_address(*parsed), kMaxUrlBytes),
+  Request request{*domain, std::string(utf8::cut(kept_address(*parsed), kMaxUrlBytes)),
                   saved_site_of(from, data.sites), 1, now, now};
   const auto same = std::find_if(list.begin(), list.end(),
                                  [&](const Request& r) { return r.domain == *domain; });
@@ -63,7 +58,7 @@ Asked ask(Data& data, std::string_view address, std::string_view from, std::int6
     list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - kMaxRequests + 1));
   }
   list.push_back(std::move(request));
-  return {*domain, {}, true};
+  return AskedFor{*domain, true};
 }
 
 bool dismiss(std::vector<Request>& list, std::string_view domain) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors/result.hpp"
 #include "core/sites/site_rules.hpp"
 #include "core/store/store.hpp"
 
@@ -26,12 +27,13 @@ inline constexpr std::size_t kMaxDomainBytes = 253;
 // The site the child was on is a saved site's domain.
 inline constexpr std::size_t kMaxFromBytes = sites::kMaxUrlBytes;
 
-// What asking gave: the request's domain, or an address error code.
-struct Asked {
+// What asking gave: the request's domain and whether it was recorded, or an
+// address error code.
+struct AskedFor {
   std::string domain;
-  std::string_view error;  // empty on success
-  bool recorded = false;   // false when the address is allowed already
+  bool recorded = false;  // false when the address is allowed already
 };
+using Asked = Result<AskedFor, std::string_view>;
 
 // Records a request for the refused `address`, asked at `now` while the
 // child was on the page host `from` (empty when none). A request for a
@@ -48,8 +50,5 @@ void forget_allowed(std::vector<Request>& list, const Site& site);
 
 // The newest first.
 std::vector<Request> newest_first(const std::vector<Request>& list);
-
-// At most `bytes` bytes of `text`, never ending inside a UTF-8 sequence.
-std::string cut_utf8(std::string_view text, std::size_t bytes);
 
 }  // namespace brindle::requests

@@ -39,20 +39,20 @@ Added make_site(std::string_view name, std::string_view address) {
   // stored stays valid UTF-8 and the file stays loadable.
   const std::u32string typed = utf8::decode(address);
   const std::u32string_view trimmed = trim(typed);
-  if (trimmed.empty()) return {std::nullopt, errors::address_empty};
+  if (trimmed.empty()) return Added::failure(errors::address_empty);
 
   std::string text = utf8::encode(trimmed);
   // No real address is this long; refusing it here keeps every saved file
   // small enough to load again.
-  if (text.size() > kMaxAddressBytes) return {std::nullopt, errors::address_invalid};
+  if (text.size() > kMaxAddressBytes) return Added::failure(errors::address_invalid);
   if (text.find("://") == std::string::npos) text.insert(0, "https://");
 
   const std::optional<url::Url> parsed = url::parse(text);
-  if (!parsed) return {std::nullopt, errors::address_invalid};
+  if (!parsed) return Added::failure(errors::address_invalid);
   std::string href = parsed->href();
-  if (href.size() > kMaxUrlBytes) return {std::nullopt, errors::address_invalid};
+  if (href.size() > kMaxUrlBytes) return Added::failure(errors::address_invalid);
   if (parsed->scheme() != "http" && parsed->scheme() != "https") {
-    return {std::nullopt, errors::address_not_web};
+    return Added::failure(errors::address_not_web);
   }
 
   std::string domain;
@@ -65,11 +65,11 @@ Added make_site(std::string_view name, std::string_view address) {
       domain = normalise_domain(parsed->hostname());
       if (domain.empty() || domain.find('.') == std::string::npos || domain.front() == '.' ||
           domain.back() == '.') {
-        return {std::nullopt, errors::address_too_broad};
+        return Added::failure(errors::address_too_broad);
       }
       break;
     default:
-      return {std::nullopt, errors::address_invalid};
+      return Added::failure(errors::address_invalid);
   }
 
   const std::u32string typed_name = utf8::decode(name);
@@ -77,25 +77,25 @@ Added make_site(std::string_view name, std::string_view address) {
   std::string site_name = trimmed_name.empty()
                               ? derived_name(domain)
                               : utf8::encode(shortened_name(trimmed_name, kMaxNameLength));
-  return {Site{std::move(site_name), std::move(href), std::move(domain)}, {}};
+  return Site{std::move(site_name), std::move(href), std::move(domain)};
 }
 
 Added add_site(Store& store, std::string_view pin, std::string_view name,
                std::string_view address, const Clock& clock) {
-  if (!store.policy.local_sites) return {std::nullopt, errors::list_by_policy};
-  if (auto failed = pin::verify_pin(store, pin, clock)) return {std::nullopt, *failed};
+  if (!store.policy.local_sites) return Added::failure(errors::list_by_policy);
+  if (auto failed = pin::verify_pin(store, pin, clock)) return Added::failure(*failed);
   Added made = make_site(name, address);
-  if (!made.site) return made;
+  if (!made) return made;
   std::vector<Site>& sites = store.data.sites;
   const bool exists = std::any_of(sites.begin(), sites.end(),
-                                  [&](const Site& s) { return s.domain == made.site->domain; });
-  if (exists || set_by_policy(store, made.site->domain)) return {std::nullopt, errors::site_exists};
-  if (sites.size() >= kMaxSites) return {std::nullopt, errors::too_many_sites};
-  sites.push_back(*made.site);
+                                  [&](const Site& s) { return s.domain == made->domain; });
+  if (exists || set_by_policy(store, made->domain)) return Added::failure(errors::site_exists);
+  if (sites.size() >= kMaxSites) return Added::failure(errors::too_many_sites);
+  sites.push_back(*made);
   // The child's requests that the new site answers are done with.
-  requests::forget_allowed(store.data.requests, *made.site);
+  requests::forget_allowed(store.data.requests, *made);
   // A failed save keeps the site in memory; the answer says it was not saved.
-  if (auto failed = save_store(store)) return {std::nullopt, *failed};
+  if (auto failed = save_store(store)) return Added::failure(*failed);
   return made;
 }
 

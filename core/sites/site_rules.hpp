@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors/result.hpp"
 #include "core/pin/pin_lock.hpp"
 #include "core/store/store.hpp"
 
@@ -22,10 +23,8 @@ inline constexpr std::size_t kMaxAddressBytes = 2048;
 // "address_invalid" too. The domain is part of it, so it is no longer.
 inline constexpr std::size_t kMaxUrlBytes = 4096;
 
-struct Added {
-  std::optional<Site> site;  // set on success
-  std::string_view error;    // set on failure
-};
+// The site, or an error code.
+using Added = Result<Site, std::string_view>;
 
 // Checks the PIN, derives the site from the address and name, appends it and
 // saves. Nothing but the PIN counters changes on a failure before the save.

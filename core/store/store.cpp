@@ -42,7 +42,7 @@ const std::optional<std::string>& language_in_force(const Store& store) {
   return store.data.language ? store.data.language : store.policy.language;
 }
 
-std::optional<std::string_view> save_store(const Store& store) {
+StatusOf<std::string_view> save_store(const Store& store) {
   if (save_settings(store.path, store.data)) return std::nullopt;
   return errors::save_failed;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors/status.hpp"
 #include "core/time/clock.hpp"
 
 namespace brindle {
@@ -126,7 +127,7 @@ const std::optional<std::string>& pin_hash_in_force(const Store& store);
 const std::optional<std::string>& language_in_force(const Store& store);
 
 // Saves the Store's Data to its settings file; "save_failed" on any failure.
-std::optional<std::string_view> save_store(const Store& store);
+StatusOf<std::string_view> save_store(const Store& store);
 
 // The one store lock. Not re-entrant; no other lock is taken while holding it.
 struct SharedStore {

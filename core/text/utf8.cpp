@@ -94,6 +94,14 @@ std::string encode(std::u32string_view text) {
   return out;
 }
 
+std::string_view cut(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  // Back over continuation bytes to the start of the sequence the cut falls in.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 std::string repair(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);

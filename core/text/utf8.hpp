@@ -32,4 +32,8 @@ std::string encode(std::u32string_view text);
 // as it is.
 std::string repair(std::string_view text);
 
+// The longest start of `text` of at most `bytes` bytes that does not end
+// inside a UTF-8 sequence: the text itself when it is short enough.
+std::string_view cut(std::string_view text, std::size_t bytes);
+
 }  // namespace brindle::utf8

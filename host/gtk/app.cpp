@@ -105,7 +105,7 @@ void App::on_interface_loaded(WebKitWebView* view, WebKitLoadEvent event, gpoint
 // Before GTK and the engine start: what they start writes into the home
 // (fontconfig, for one, a font cache when the fonts changed since fc-cache
 // ran), and a start refused here must write nothing.
-std::optional<std::string> App::read_settings() {
+Status App::read_settings() {
   const auto config_folder = app_folder(AppBase::config);
   const auto data_folder = app_folder(AppBase::data);
   const auto cache_folder = app_folder(AppBase::cache);
@@ -135,7 +135,7 @@ std::optional<std::string> App::read_settings() {
   return std::nullopt;
 }
 
-std::optional<std::string> App::set_up(GtkApplication* app) {
+Status App::set_up(GtkApplication* app) {
   // 1. The settings are in the store already (read_settings, before the
   // toolkit started), so before anything can call a command or judge a
   // navigation.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/commands/command_layer.hpp"
+#include "core/errors/status.hpp"
 #include "host/gtk/content_view.hpp"
 #include "host/gtk/gtk_host.hpp"
 #include "host/gtk/tasks.hpp"
@@ -91,9 +92,9 @@ class App {
   const Clock& clock() const;
   // The settings file and the policy into the store, and the program's
   // folders; an error text when the start must stop there.
-  std::optional<std::string> read_settings();
+  Status read_settings();
   // The set-up step; an error text on failure.
-  std::optional<std::string> set_up(GtkApplication* app);
+  Status set_up(GtkApplication* app);
 
   AppHooks hooks_;
   Options options_;

@@ -76,9 +76,14 @@ void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* re
   }
 
   char* json = jsc_value_to_json(value, 0);
-  const BridgeMessage message = decode_bridge_message(json != nullptr ? json : "");
+  const Result<BridgeMessage> decoded = decode_bridge_message(json != nullptr ? json : "");
   g_free(json);
+  if (!decoded) {
+    send_now(reply, context, Answer::failure(decoded.error()));
+    return;
+  }
 
+  const BridgeMessage& message = *decoded;
   switch (message.kind) {
     case BridgeMessage::Kind::invoke: {
       trace("bridge", message.command);
@@ -96,9 +101,6 @@ void handle(BridgeContext* bridge, JSCValue* value, WebKitScriptMessageReply* re
       send_now(reply, context, failed ? Answer::failure(*failed) : Answer::success());
       break;
     }
-    case BridgeMessage::Kind::bad:
-      send_now(reply, context, Answer::failure(message.error));
-      break;
   }
 }
 
@@ -112,19 +114,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-BridgeMessage decode_bridge_message(const std::string& json_text) {
+Result<BridgeMessage> decode_bridge_message(const std::string& json_text) {
   BridgeMessage out;
   const Json message = Json::parse(json_text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) {
-    out.error = "bridge message must be a JSON object";
-    return out;
+    return Result<BridgeMessage>::failure("bridge message must be a JSON object");
   }
   const auto kind = message.find("kind");
   if (kind != message.end() && *kind == "invoke") {
     const auto command = message.find("command");
     if (command == message.end() || !command->is_string()) {
-      out.error = "bridge message needs a command name";
-      return out;
+      return Result<BridgeMessage>::failure("bridge message needs a command name");
     }
     out.kind = BridgeMessage::Kind::invoke;
     out.command = command->get<std::string>();
@@ -140,22 +140,19 @@ BridgeMessage decode_bridge_message(const std::string& json_text) {
       out.kind = BridgeMessage::Kind::theme;
       out.theme = *theme == "dark" ? Theme::dark : Theme::light;
     } else {
-      out.error = "theme must be \"light\", \"dark\" or null";
-      return out;
+      return Result<BridgeMessage>::failure("theme must be \"light\", \"dark\" or null");
     }
     const auto background = message.find("background");
     if (background != message.end() && !background->is_null()) {
       out.background = background->is_string() ? parse_colour(background->get<std::string>())
                                                 : std::nullopt;
       if (!out.background) {
-        out.kind = BridgeMessage::Kind::bad;
-        out.error = "background must be a colour written #rrggbb";
+        return Result<BridgeMessage>::failure("background must be a colour written #rrggbb");
       }
     }
     return out;
   }
-  out.error = "unknown bridge message";
-  return out;
+  return Result<BridgeMessage>::failure("unknown bridge message");
 }
 
 void install_bridge(WebKitUserContentManager* manager, BridgeContext* context) {

@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 
 #include "core/commands/command_layer.hpp"
+#include "core/errors/result.hpp"
 #include "host/gtk/tasks.hpp"
 #include "host/web_host.hpp"
 
@@ -26,16 +27,15 @@ struct BridgeContext {
 
 void install_bridge(WebKitUserContentManager* manager, BridgeContext* context);
 
-// What a bridge message asks for, decoded from its JSON text; exposed for
-// tests.
+// What a bridge message asks for, decoded from its JSON text, or the
+// bridge's words for a bad one; exposed for tests.
 struct BridgeMessage {
-  enum class Kind { invoke, theme, bad } kind = Kind::bad;
+  enum class Kind { invoke, theme } kind = Kind::invoke;
   std::string command;
   Json args;
   Theme theme = Theme::system;
   std::optional<Colour> background;  // the page's own, when it says
-  std::string error;  // for bad messages
 };
-BridgeMessage decode_bridge_message(const std::string& json_text);
+Result<BridgeMessage> decode_bridge_message(const std::string& json_text);
 
 }  // namespace brindle::host::gtk

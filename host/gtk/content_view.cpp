@@ -49,20 +49,10 @@ MenuItem menu_item(WebKitContextMenuItem* item) {
 }
 
 Permission permission_kind(WebKitPermissionRequest* request) {
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return Permission::geolocation;
-  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return Permission::notifications;
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-    return webkit_user_media_permission_is_for_display_device(
-               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
-               ? Permission::screen_capture
-               : Permission::camera_or_microphone;
-  }
-  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return Permission::device_list;
-  if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return Permission::pointer_lock;
-  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return Permission::clipboard_read;
-  if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request)) return Permission::media_keys;
-  if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) return Permission::storage_access;
-  return Permission::other;
+  const bool for_display = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+                           webkit_user_media_permission_is_for_display_device(
+                               WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
+  return permission_of(G_OBJECT_TYPE_NAME(request), for_display);
 }
 
 DialogKind dialog_kind(WebKitScriptDialog* dialog) {

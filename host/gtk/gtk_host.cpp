@@ -139,7 +139,7 @@ bool GtkWebHost::has_window(std::string_view window) {
 bool GtkWebHost::has_view(std::string_view view) { return find(view) != nullptr; }
 
 Result<WebHost::InnerSize> GtkWebHost::inner_size(std::string_view window) {
-  if (!has_window(window)) return Result<InnerSize>::failure("window not found");
+  if (!has_window(window)) return Result<InnerSize>::failure(std::string(kWindowNotFound));
   int width = 0, height = 0;
   // Before the first allocation the window will open at its default size.
   if (!view_box_size(box_, width, height)) gtk_window_get_default_size(window_, &width, &height);
@@ -415,7 +415,7 @@ Status GtkWebHost::undo_load(std::string_view view) {
 }
 
 Status GtkWebHost::set_title(std::string_view window, const std::string& title) {
-  if (!has_window(window)) return std::string("window not found");
+  if (!has_window(window)) return std::string(kWindowNotFound);
   gtk_window_set_title(window_, title.c_str());
   return std::nullopt;
 }
@@ -446,12 +446,12 @@ Status GtkWebHost::emit_to_interface(std::string_view event, const Json& payload
 // changed, it reaches every web view's pages as a new colour scheme, and
 // the interface's web process grew by about 80 MB over 100 changes.
 Status GtkWebHost::set_theme(std::string_view window, Theme) {
-  if (!has_window(window)) return std::string("window not found");
+  if (!has_window(window)) return std::string(kWindowNotFound);
   return std::nullopt;
 }
 
 Status GtkWebHost::set_background(std::string_view window, Colour colour) {
-  if (!has_window(window)) return std::string("window not found");
+  if (!has_window(window)) return std::string(kWindowNotFound);
   if (background_ == colour) return std::nullopt;
   background_ = colour;
   // Before a page draws, each view shows this; around and between the views

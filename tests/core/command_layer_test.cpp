@@ -126,10 +126,11 @@ TEST_F(CommandLayerTest, BadArgumentsGetTheBridgeTextAndChangeNothing) {
 // handing over some other argument.
 TEST(DecodedArgs, ReadsByKeyAndRefusesUndeclaredKeysAndOtherTypes) {
   using enum ArgType;
-  const DecodedArgs a = decode_args(
+  const Result<DecodedArgs> decoded = decode_args(
       "t", {{"pin", string}, {"on", boolean}, {"n", whole_number}, {"from", string_or_null}},
       {{"n", 7}, {"on", true}, {"pin", "1234"}});
-  ASSERT_EQ(a.error, "");
+  ASSERT_TRUE(decoded) << decoded.error();
+  const DecodedArgs& a = *decoded;
   EXPECT_EQ(a.text("pin"), "1234");
   EXPECT_TRUE(a.flag("on"));
   EXPECT_EQ(a.number("n"), 7u);

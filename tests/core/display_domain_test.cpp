@@ -15,7 +15,7 @@ namespace {
 // The stored form of a typed domain, as add_site keeps it.
 std::string stored(const std::string& typed) {
   const sites::Added made = sites::make_site("", typed);
-  return made.site ? made.site->domain : "(refused: " + std::string(made.error) + ")";
+  return made ? made->domain : "(refused: " + std::string(made.error()) + ")";
 }
 
 TEST(DisplayDomain, ReadableUnlessALabelCouldDeceive) {
@@ -86,8 +86,8 @@ TEST(DisplayDomain, DerivedNamesAreTitleCasedFromWhatIsShown) {
   };
   for (const Case& c : cases) {
     const sites::Added made = sites::make_site("", c.typed);
-    ASSERT_TRUE(made.site) << c.typed;
-    EXPECT_EQ(made.site->name, c.name) << c.typed;
+    ASSERT_TRUE(made) << c.typed;
+    EXPECT_EQ(made->name, c.name) << c.typed;
   }
   EXPECT_EQ(sites::title_first(""), "");
   EXPECT_EQ(sites::title_first("\xF0\x9F\x90\xA6 bird"), "\xF0\x9F\x90\xA6 bird");

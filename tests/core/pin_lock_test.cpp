@@ -33,17 +33,19 @@ TEST(PinFormat, OnlyFourToEightAsciiDigits) {
 }
 
 TEST(PinHash, WritesArgon2idPhcAndVerifies) {
-  const Hashed a = hash_pin("0042");
-  const Hashed b = hash_pin("0042");
-  ASSERT_TRUE(a.error.empty());
-  EXPECT_EQ(a.phc.size(), 97u);
-  EXPECT_TRUE(a.phc.starts_with("$argon2id$v=19$m=19456,t=2,p=1$")) << a.phc;
-  EXPECT_NE(a.phc, b.phc);  // fresh salt every time
-  EXPECT_TRUE(matches(a.phc, "0042"));
-  EXPECT_TRUE(matches(b.phc, "0042"));
-  EXPECT_FALSE(matches(a.phc, "042"));
-  EXPECT_FALSE(matches(a.phc, "00420"));
-  EXPECT_EQ(hash_pin("12").error, "pin_format");
+  const auto a = hash_pin("0042");
+  const auto b = hash_pin("0042");
+  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(b) << b.error();
+  EXPECT_EQ(a->size(), 97u);
+  EXPECT_TRUE(a->starts_with("$argon2id$v=19$m=19456,t=2,p=1$")) << *a;
+  EXPECT_NE(*a, *b);  // fresh salt every time
+  EXPECT_TRUE(matches(*a, "0042"));
+  EXPECT_TRUE(matches(*b, "0042"));
+  EXPECT_FALSE(matches(*a, "042"));
+  EXPECT_FALSE(matches(*a, "00420"));
+  EXPECT_FALSE(hash_pin("12"));
+  EXPECT_EQ(hash_pin("12").error(), "pin_format");
 }
 
 // Known hashes, made by Debian's argon2 tool (libargon2) with the salt
@@ -83,7 +85,7 @@ TEST(PinHash, VerifiesWhatTheStoredStringRecords) {
 }
 
 TEST(PinHash, UnusableStoredStringsNeverMatch) {
-  const std::string good = hash_pin("1234").phc;
+  const std::string good = *hash_pin("1234");
   const std::string salt_and_hash = good.substr(good.find("$", 31));
   for (const std::string& bad :
        {std::string(""), std::string("1234"), std::string("$scrypt$ln=1,r=8,p=1$c2FsdA$aGFzaA"),
@@ -146,7 +148,7 @@ class PinLockTest : public ::testing::Test {
  protected:
   PinLockTest() {
     store.path = folder.path() / "brindle.json";
-    store.data.pin_hash = hash_pin("2468").phc;
+    store.data.pin_hash = *hash_pin("2468");
   }
   Outcome check(std::string_view pin) { return verify_pin(store, pin, clock); }
   std::uint64_t left() { return locked_seconds(store, clock); }

@@ -288,7 +288,7 @@ TEST_F(PolicyCommands, ALockedListHidesLocalSitesAndRefusesAdding) {
 
 TEST_F(PolicyCommands, APolicyPinReplacesTheLocalOneAndCannotBeChanged) {
   ASSERT_TRUE(call("set_first_pin", {{"pin", "1357"}}).ok);
-  shared.store.policy.pin_hash = pin::hash_pin("2468").phc;
+  shared.store.policy.pin_hash = *pin::hash_pin("2468");
   EXPECT_TRUE(call("check_pin", {{"pin", "2468"}}).ok);
   EXPECT_EQ(call("check_pin", {{"pin", "1357"}}).error(), errors::pin_wrong);
   EXPECT_EQ(call("change_pin", {{"pin", "2468"}, {"newPin", "9999"}}).error(), errors::pin_by_policy);
@@ -298,7 +298,7 @@ TEST_F(PolicyCommands, APolicyPinReplacesTheLocalOneAndCannotBeChanged) {
 }
 
 TEST_F(PolicyCommands, APolicyPinCountsAsSetOnAFreshAccount) {
-  shared.store.policy.pin_hash = pin::hash_pin("2468").phc;
+  shared.store.policy.pin_hash = *pin::hash_pin("2468");
   EXPECT_EQ(layer.state_snapshot()["hasPin"], true);  // no welcome screen for a child to take
   EXPECT_EQ(call("set_first_pin", {{"pin", "1111"}}).error(), errors::pin_already_set);
   EXPECT_FALSE(shared.store.data.pin_hash);
@@ -333,7 +333,7 @@ TEST_F(PolicyCommands, ABrokenPolicyOpensNoSiteAndLocksWhatItCouldSet) {
 
   // An account with its own PIN: the parent gets in, and is refused each change.
   fresh();
-  shared.store.data.pin_hash = pin::hash_pin("1357").phc;
+  shared.store.data.pin_hash = *pin::hash_pin("1357");
   EXPECT_TRUE(call("check_pin", {{"pin", "1357"}}).ok);
   EXPECT_EQ(call("change_pin", {{"pin", "1357"}, {"newPin", "9999"}}).error(), errors::pin_by_policy);
   EXPECT_EQ(call("add_site", {{"pin", "1357"}, {"name", ""}, {"address", "new.example"}}).error(),

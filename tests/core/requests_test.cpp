@@ -39,8 +39,8 @@ TEST(Requests, WhatAnAskRecords) {
   for (const AskCase& c : cases) {
     Data data;
     data.sites = {kSaved};
-    const requests::Asked asked = requests::ask(data, c.address, c.from, 100);
-    EXPECT_EQ(asked.error.empty() ? asked.domain : std::string(asked.error), c.domain) << c.address;
+    const auto asked = requests::ask(data, c.address, c.from, 100);
+    EXPECT_EQ(asked ? asked->domain : std::string(asked.error()), c.domain) << c.address;
     if (c.url.empty()) {
       EXPECT_TRUE(data.requests.empty()) << c.address;
       continue;
@@ -74,11 +74,6 @@ TEST(Requests, BeyondTheCapTheOneAskedForLongestAgoGoes) {
   data.requests.insert(data.requests.begin(), data.requests.begin(), data.requests.begin() + 5);
   requests::ask(data, "https://later.example/", "", 52);
   EXPECT_EQ(data.requests.size(), 50u);
-}
-
-TEST(Requests, Cuts) {
-  EXPECT_EQ(requests::cut_utf8("ab\xC3\xBC", 3), "ab");  // never half a character
-  EXPECT_EQ(requests::cut_utf8("ab\xC3\xBC", 4), "ab\xC3\xBC");
 }
 
 TEST(Requests, AddingASiteAnswersTheRequestsItAllows) {

@@ -18,7 +18,7 @@ namespace {
 Store store_with_pin(const testing::TempDir& folder) {
   Store store;
   store.path = folder.path() / "brindle.json";
-  store.data.pin_hash = pin::hash_pin("1234").phc;
+  store.data.pin_hash = *pin::hash_pin("1234");
   return store;
 }
 
@@ -53,9 +53,9 @@ TEST(MakeSite, NamesAndTrimming) {
   };
   for (const Case& c : cases) {
     const sites::Added got = sites::make_site(c.name, c.address);
-    ASSERT_TRUE(got.site) << c.address << " " << got.error;
-    EXPECT_EQ(got.site->name, c.want_name) << c.address;
-    EXPECT_EQ(got.site->domain, c.want_domain) << c.address;
+    ASSERT_TRUE(got) << c.address << " " << got.error();
+    EXPECT_EQ(got->name, c.want_name) << c.address;
+    EXPECT_EQ(got->domain, c.want_domain) << c.address;
   }
 }
 
@@ -157,14 +157,14 @@ TEST(SiteList, FullListAndFailedSave) {
   for (std::size_t i = 0; i < sites::kMaxSites; ++i) {
     store.data.sites.push_back({"s", "u", "s" + std::to_string(i) + ".example"});
   }
-  EXPECT_EQ(sites::add_site(store, "1234", "", "s7.example", clock).error, "site_exists");
-  EXPECT_EQ(sites::add_site(store, "1234", "", "new.example", clock).error,
+  EXPECT_EQ(sites::add_site(store, "1234", "", "s7.example", clock).error(), "site_exists");
+  EXPECT_EQ(sites::add_site(store, "1234", "", "new.example", clock).error(),
             "too_many_sites");
   EXPECT_EQ(store.data.sites.size(), sites::kMaxSites);
 
   store.data.sites.clear();
   std::filesystem::create_directories(store.path / "x");  // blocks the rename
-  EXPECT_EQ(sites::add_site(store, "1234", "", "kept.example", clock).error,
+  EXPECT_EQ(sites::add_site(store, "1234", "", "kept.example", clock).error(),
             "save_failed");
   ASSERT_EQ(store.data.sites.size(), 1u);  // kept in memory
   EXPECT_EQ(store.data.sites[0].domain, "kept.example");
@@ -204,9 +204,9 @@ TEST(MakeSite, AddressLengthLimits) {
   };
   for (const Case& c : cases) {
     const sites::Added got = sites::make_site("", c.address);
-    EXPECT_EQ(got.error, c.error) << c.what;
-    EXPECT_EQ(got.site.has_value(), c.error.empty()) << c.what;
-    if (got.site) EXPECT_LE(got.site->url.size(), sites::kMaxUrlBytes) << c.what;
+    EXPECT_EQ(got.error(), c.error) << c.what;
+    EXPECT_EQ(got.has_value(), c.error.empty()) << c.what;
+    if (got) EXPECT_LE(got->url.size(), sites::kMaxUrlBytes) << c.what;
   }
 }
 
@@ -216,7 +216,7 @@ TEST(SiteList, OversizedAddressChangesNothing) {
   testing::FakeClock clock;
   Store store = store_with_pin(folder);
   const std::string huge = address_of(9 << 20, "https://a.example/", "x");
-  EXPECT_EQ(sites::add_site(store, "1234", "", huge, clock).error, "address_invalid");
+  EXPECT_EQ(sites::add_site(store, "1234", "", huge, clock).error(), "address_invalid");
   EXPECT_TRUE(store.data.sites.empty());
   EXPECT_FALSE(std::filesystem::exists(store.path));
 }
@@ -236,10 +236,10 @@ TEST(SiteList, LargestListLoadsBack) {
     const std::string address = address_of(sites::kMaxAddressBytes, host + "/", "\xC3\xA9");
     const std::string name = i % 2 == 0 ? "" : std::string(sites::kMaxNameLength, '\x01');
     const sites::Added made = sites::make_site(name, address);
-    ASSERT_TRUE(made.site) << i << " " << made.error;
-    d.sites.push_back(*made.site);
+    ASSERT_TRUE(made) << i << " " << made.error();
+    d.sites.push_back(*made);
   }
-  d.pin_hash = pin::hash_pin("12345678").phc;
+  d.pin_hash = *pin::hash_pin("12345678");
   d.language = std::string(kMaxLanguageBytes, 'l');
   ASSERT_TRUE(save_settings(path, d));
   EXPECT_EQ(load_settings(path).data, d);

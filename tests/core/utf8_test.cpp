@@ -42,6 +42,29 @@ TEST(Utf8, EncodesEveryLengthAndDecodesItBack) {
   }
 }
 
+// A cut never ends inside a character: at each byte of a 2-, 3- and 4-byte
+// character it falls back to the character's start.
+TEST(Utf8, CutsOnlyBetweenCharacters) {
+  const std::string two = "ab\xC3\xBC";             // ü
+  const std::string three = "ab\xE2\x82\xAC";       // €
+  const std::string four = "ab\xF0\x9F\x98\x80";   // U+1F600
+  struct Case {
+    std::string text;
+    std::size_t bytes;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"", 0, ""},        {"abc", 0, ""},      {"abc", 2, "ab"},    {"abc", 9, "abc"},
+      {two, 2, "ab"},     {two, 3, "ab"},      {two, 4, two},
+      {three, 3, "ab"},   {three, 4, "ab"},    {three, 5, three},
+      {four, 3, "ab"},    {four, 4, "ab"},     {four, 5, "ab"},     {four, 6, four},
+      {"\xC3\xBC", 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8::cut(c.text, c.bytes), c.kept) << c.text.size() << " to " << c.bytes;
+  }
+}
+
 TEST(Hex, DigitsBothWays) {
   for (unsigned v = 0; v < 16; ++v) {
     EXPECT_EQ(text::hex_value(text::lower_hex_digit(v)), static_cast<int>(v));

@@ -43,6 +43,7 @@
 namespace {
 
 using brindle::Json;
+using brindle::Status;
 using namespace brindle::host;
 
 // The program's clock, sped up and with a date the test can move on.

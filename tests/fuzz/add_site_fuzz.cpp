@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       split == std::string_view::npos ? input : input.substr(split + 1);
 
   const brindle::sites::Added made = brindle::sites::make_site(name, address);
-  if (made.site) {
-    const brindle::Site& site = *made.site;
+  if (made) {
+    const brindle::Site& site = *made;
     if (!brindle::utf8::is_valid(site.name) || site.domain.empty() || site.url.empty()) abort();
     // What is saved loads back unchanged.
     brindle::Data d;
@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // is no longer than a typed address may be; percent-encoding can make it
     // longer, and then, typed, it is refused as too long.
     const brindle::sites::Added again = brindle::sites::make_site("", site.url);
-    if (again.site ? again.site->domain != site.domain
+    if (again ? again->domain != site.domain
                    : site.url.size() <= brindle::sites::kMaxAddressBytes ||
-                         again.error != "address_invalid") {
+                         again.error() != "address_invalid") {
       abort();
     }
-  } else if (made.error.empty()) {
+  } else if (made.error().empty()) {
     abort();
   }
   return 0;

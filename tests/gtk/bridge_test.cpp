@@ -109,29 +109,30 @@ TEST_F(Bridge, ATaskThatThrowsIsAnsweredAsFailed) {
 TEST(BridgeMessages, ThemeAndTheBackgroundUnderTheViews) {
   struct Row {
     const char* json;
-    BridgeMessage::Kind kind;
-    Theme theme;
+    bool theme;  // else refused
+    Theme value;
     std::optional<Colour> background;
   };
-  using enum BridgeMessage::Kind;
+  constexpr bool bad = false;
   const Row rows[] = {
-      {R"({"kind":"theme","theme":"dark","background":"#121624"})", theme, Theme::dark,
+      {R"({"kind":"theme","theme":"dark","background":"#121624"})", true, Theme::dark,
        Colour{0x12, 0x16, 0x24}},
-      {R"({"kind":"theme","theme":null})", theme, Theme::system, std::nullopt},
-      {R"({"kind":"theme","theme":"light","background":null})", theme, Theme::light, std::nullopt},
+      {R"({"kind":"theme","theme":null})", true, Theme::system, std::nullopt},
+      {R"({"kind":"theme","theme":"light","background":null})", true, Theme::light, std::nullopt},
       {R"({"kind":"theme","theme":"light","background":"red"})", bad, Theme::light, std::nullopt},
       {R"({"kind":"theme","theme":"light","background":"#12162"})", bad, Theme::light, std::nullopt},
       {R"({"kind":"theme","theme":"light","background":1193508})", bad, Theme::light, std::nullopt},
       {R"({"kind":"theme","theme":"dim","background":"#121624"})", bad, Theme::system, std::nullopt},
   };
   for (const Row& row : rows) {
-    const BridgeMessage message = decode_bridge_message(row.json);
-    EXPECT_EQ(message.kind, row.kind) << row.json;
-    if (row.kind == theme) {
-      EXPECT_EQ(message.theme, row.theme) << row.json;
-      EXPECT_EQ(message.background, row.background) << row.json;
+    const Result<BridgeMessage> message = decode_bridge_message(row.json);
+    ASSERT_EQ(message.has_value(), row.theme) << row.json;
+    if (row.theme) {
+      EXPECT_EQ(message->kind, BridgeMessage::Kind::theme) << row.json;
+      EXPECT_EQ(message->theme, row.value) << row.json;
+      EXPECT_EQ(message->background, row.background) << row.json;
     } else {
-      EXPECT_FALSE(message.error.empty()) << row.json;
+      EXPECT_FALSE(message.error().empty()) << row.json;
     }
   }
 }

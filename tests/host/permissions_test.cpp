@@ -10,13 +10,32 @@
 namespace brindle::host {
 namespace {
 
-TEST(Permissions, EveryRequestIsRefused) {
-  for (const Permission kind :
-       {Permission::geolocation, Permission::notifications, Permission::camera_or_microphone,
-        Permission::screen_capture, Permission::device_list, Permission::pointer_lock,
-        Permission::clipboard_read, Permission::media_keys, Permission::storage_access,
-        Permission::other}) {
-    EXPECT_FALSE(permission_granted(kind)) << static_cast<int>(kind);
+// Each of the engine's requests is known by its kind and refused; so is a
+// kind the engine adds later, or a name that is not quite one of its own.
+TEST(Permissions, EveryRequestOfTheEngineIsRefused) {
+  const struct {
+    std::string_view type;
+    bool for_display;
+    Permission kind;
+  } cases[] = {
+      {"WebKitGeolocationPermissionRequest", false, Permission::geolocation},
+      {"WebKitNotificationPermissionRequest", false, Permission::notifications},
+      {"WebKitUserMediaPermissionRequest", false, Permission::camera_or_microphone},
+      {"WebKitUserMediaPermissionRequest", true, Permission::screen_capture},
+      {"WebKitDeviceInfoPermissionRequest", false, Permission::device_list},
+      {"WebKitPointerLockPermissionRequest", false, Permission::pointer_lock},
+      {"WebKitClipboardPermissionRequest", false, Permission::clipboard_read},
+      {"WebKitMediaKeySystemPermissionRequest", false, Permission::media_keys},
+      {"WebKitWebsiteDataAccessPermissionRequest", false, Permission::storage_access},
+      {"WebKitGeolocationPermissionRequest", true, Permission::geolocation},
+      {"WebKitFutureThingPermissionRequest", false, Permission::other},
+      {"webkitgeolocationpermissionrequest", false, Permission::other},
+      {"", false, Permission::other},
+  };
+  for (const auto& c : cases) {
+    const Permission kind = permission_of(c.type, c.for_display);
+    EXPECT_EQ(kind, c.kind) << c.type << " " << c.for_display;
+    EXPECT_FALSE(permission_granted(kind)) << c.type;
   }
 }
 

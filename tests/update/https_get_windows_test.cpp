@@ -39,9 +39,9 @@ class WinHttp : public ::testing::Test {
     std::string error;
   };
   static Outcome get(const std::string& url, const HttpsOptions& o) {
-    Outcome outcome;
-    outcome.response = https_get(url, o, outcome.error);
-    return outcome;
+    Result<HttpsResponse> got = https_get(url, o);
+    if (!got) return {std::nullopt, got.error()};
+    return {std::move(*got), {}};
   }
 
   std::optional<TestServers> servers;

@@ -56,12 +56,15 @@ TEST(Manifest, TakesOnlyTheEntryOfThePlatformAsked) {
     const ManifestReading reading =
         read_manifest(c.manifest, *parse_version(c.running), c.platform);
     SCOPED_TRACE(c.platform + " running " + c.running);
-    EXPECT_EQ(reading.error, c.error);
-    ASSERT_EQ(reading.offer.has_value(), !c.url.empty());
-    if (reading.offer) {
-      EXPECT_EQ(reading.offer->version, "0.3.0");
-      EXPECT_EQ(reading.offer->url, c.url);
-      EXPECT_EQ(reading.offer->signature, c.signature);
+    EXPECT_EQ(reading.error(), c.error);
+    ASSERT_EQ(reading.has_value(), c.error.empty());
+    if (!reading) continue;
+    const std::optional<Offer>& offer = *reading;
+    ASSERT_EQ(offer.has_value(), !c.url.empty());
+    if (offer) {
+      EXPECT_EQ(offer->version, "0.3.0");
+      EXPECT_EQ(offer->url, c.url);
+      EXPECT_EQ(offer->signature, c.signature);
     }
   }
 }

@@ -182,7 +182,7 @@ TEST_F(Updates, BuildingTheUpdaterChecksItsSettings) {
     s.endpoint = c.endpoint;
     s.public_key = c.key;
     s.running_version = c.version;
-    EXPECT_EQ(build_updater(s).error, c.error) << c.endpoint;
+    EXPECT_EQ(build_updater(s).error(), c.error) << c.endpoint;
     EXPECT_EQ(updater(s)->check_update().error(), c.error);
     EXPECT_EQ(updater(s)->install_update().error(), c.error);
   }
@@ -198,7 +198,7 @@ TEST_F(Updates, ABuildWithoutAnAddressNeverUpdates) {
     UpdaterSettings s = settings();
     s.endpoint = "";
     s.public_key = public_key;
-    EXPECT_EQ(build_updater(s).error, "update_failed");
+    EXPECT_EQ(build_updater(s).error(), "update_failed");
     Answer check = updater(s)->check_update();
     ASSERT_TRUE(check.ok) << check.error();
     EXPECT_EQ(check.value, nullptr);
