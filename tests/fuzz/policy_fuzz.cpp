@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> domains;
   for (const brindle::Site& site : policy.sites) {
     const brindle::sites::Added again = brindle::sites::make_site(site.name, site.url);
-    if (!again.site || again.site->domain != site.domain || !domains.insert(site.domain).second) std::abort();
+    if (!again || again->domain != site.domain || !domains.insert(site.domain).second) std::abort();
   }
   if (policy.pin_hash && !brindle::pin::within_caps(*policy.pin_hash)) std::abort();
   return 0;

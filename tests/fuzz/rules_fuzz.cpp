@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool policy = line.starts_with('P');
     if (policy) line.remove_prefix(1);
     const brindle::sites::Added made = brindle::sites::make_site("", line);
-    if (made.site) {
+    if (made) {
       // Every domain add_site can save must get its exception.
-      if (!brindle::host::domain_filter(made.site->domain)) fail("no filter", {}, made.site->domain);
-      (policy ? store.policy.sites : store.data.sites).push_back(*made.site);
+      if (!brindle::host::domain_filter(made->domain)) fail("no filter", {}, made->domain);
+      (policy ? store.policy.sites : store.data.sites).push_back(*made);
     }
   }
   const std::vector<brindle::Site> sites = brindle::allowed_sites(store);
